@@ -1,0 +1,23 @@
+// One form for the DNS service: field names, each once, with text values.
+// Fields keep the order in which they were first set, so a form always
+// goes out the same way; the service itself does not care about order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class api_form {
+ public:
+  // Sets `name` to `value`, replacing an earlier value of the same field.
+  void set(std::string_view name, std::string_view value);
+
+  // The value of `name`, or nullptr when the form has no such field.
+  const std::string* find(std::string_view name) const;
+
+  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};

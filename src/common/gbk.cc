@@ -1,0 +1,52 @@
+#include "common/gbk.h"
+
+#include <cerrno>
+
+#include "common/iconv_handle.h"
+#include "common/utf8.h"
+
+namespace {
+
+// Converts one valid UTF-8 character; false when GBK has no form for it.
+bool convert_char(iconv_t cd, std::string_view character, std::string& out) {
+  char in_buffer[4];
+  char out_buffer[8];
+  character.copy(in_buffer, character.size());
+  char* in = in_buffer;
+  std::size_t in_left = character.size();
+  char* out_ptr = out_buffer;
+  std::size_t out_left = sizeof out_buffer;
+  const std::size_t result = iconv(cd, &in, &in_left, &out_ptr, &out_left);
+  if (result == static_cast<std::size_t>(-1) || in_left != 0) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    return false;
+  }
+  out.append(out_buffer, out_ptr);
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::string, int> to_gbk(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  iconv_handle converter;
+  while (!text.empty()) {
+    const std::size_t length = utf8_char_length(text);
+    if (length == 1) {
+      out += text[0];
+    } else if (length == 0) {
+      out += '?';
+      text.remove_prefix(1);
+      continue;
+    } else {
+      if (!converter) {
+        converter = iconv_handle("GBK", "UTF-8");
+        if (!converter) return std::unexpected(errno);
+      }
+      if (!convert_char(converter.get(), text.substr(0, length), out)) out += '?';
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}

@@ -1,0 +1,36 @@
+#include "common/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include "common/print_gbk.h"
+
+TEST(to_gbk, converts_and_replaces_what_gbk_lacks) {
+  struct row {
+    std::string utf8;
+    std::string gbk;
+  } rows[] = {
+      {"abc", "abc"},
+      {"\xe7\x94\xb5\xe4\xbf\xa1", "\xb5\xe7\xd0\xc5"},                 // 电信
+      {"\xef\xbc\x8c", "\xa3\xac"},                                     // full-width comma
+      {"a\xf0\x9f\x98\x80" "b", "a?b"},                                 // emoji: no GBK form
+      {"\xff\xfe" "x", "??x"},                                          // not UTF-8
+      {"\xe7\x94", "??"},                                               // cut character
+      {"\xed\xa0\x80", "???"},                                          // encoded surrogate
+      {"\xc0\xaf", "??"},                                               // overlong
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.utf8);
+    auto converted = to_gbk(r.utf8);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(*converted, r.gbk);
+  }
+}
+
+TEST(print_gbk, writes_gbk_lines_or_utf8_when_switched) {
+  scoped_console_capture capture;
+  print_gbk("\xe9\xbb\x98\xe8\xae\xa4");  // 默认
+  set_console_encoding(console_encoding::utf8);
+  print_gbk("\xe9\xbb\x98\xe8\xae\xa4\xff");
+  EXPECT_EQ(capture.bytes(), "\xc4\xac\xc8\xcf\n\xe9\xbb\x98\xe8\xae\xa4?\n");
+}

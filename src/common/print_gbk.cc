@@ -1,0 +1,67 @@
+#include "common/print_gbk.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/gbk.h"
+#include "common/utf8.h"
+
+namespace {
+
+console_encoding current_encoding = console_encoding::gbk;
+std::string* capture_target = nullptr;
+bool failed = false;
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_console_encoding(console_encoding encoding) { current_encoding = encoding; }
+
+bool console_failed() { return failed; }
+
+void print_gbk(std::string_view text) {
+  std::string line;
+  if (current_encoding == console_encoding::utf8) {
+    line = replace_invalid_utf8(text);
+  } else {
+    auto converted = to_gbk(text);
+    if (!converted) {
+      // No converter: the ASCII part still says something useful.
+      failed = true;
+      line.reserve(text.size());
+      for (char c : text) line += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    } else {
+      line = std::move(*converted);
+    }
+  }
+  line += '\n';
+  if (capture_target) {
+    capture_target->append(line);
+    return;
+  }
+  // A raw write: nothing is buffered, so nothing waits for a flush.
+  if (!write_all(STDOUT_FILENO, line)) failed = true;
+}
+
+scoped_console_capture::scoped_console_capture()
+    : previous_(capture_target), previous_encoding_(current_encoding), previous_failed_(failed) {
+  capture_target = &bytes_;
+}
+
+scoped_console_capture::~scoped_console_capture() {
+  capture_target = previous_;
+  current_encoding = previous_encoding_;
+  failed = previous_failed_;
+}

@@ -1,0 +1,39 @@
+// The one writer to standard output. Every line the tool writes goes
+// through print_gbk: held as UTF-8 inside, written as GBK (or as UTF-8
+// when the console is switched to it), followed by a line break and
+// flushed at once so each reply shows before the next request goes out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class console_encoding { gbk, utf8 };
+
+// Chooses how later lines are encoded; GBK unless told otherwise.
+void set_console_encoding(console_encoding encoding);
+
+// Writes one line. A failed write or conversion is remembered (see
+// console_failed) rather than reported, since there is nowhere to report it.
+void print_gbk(std::string_view utf8_text);
+
+// True once a line could not be converted or written in full.
+bool console_failed();
+
+// Sends the lines of its lifetime to a string instead of standard output
+// and restores the previous state afterwards. Used by tests.
+class scoped_console_capture {
+ public:
+  scoped_console_capture();
+  ~scoped_console_capture();
+  scoped_console_capture(const scoped_console_capture&) = delete;
+  scoped_console_capture& operator=(const scoped_console_capture&) = delete;
+
+  // The bytes written so far, as they would have reached the console.
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  std::string* previous_;
+  console_encoding previous_encoding_;
+  bool previous_failed_;
+};

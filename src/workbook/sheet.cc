@@ -1,0 +1,115 @@
+#include "workbook/sheet.h"
+
+#include <algorithm>
+
+namespace {
+
+bool before(std::uint32_t row_a, std::uint32_t column_a, std::uint32_t row_b, std::uint32_t column_b) {
+  return row_a < row_b || (row_a == row_b && column_a < column_b);
+}
+
+}  // namespace
+
+std::string cell_reference(std::uint32_t row, std::uint32_t column) {
+  std::string letters;
+  for (std::uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters + std::to_string(std::uint64_t{row} + 1);
+}
+
+std::vector<cell_value> sheet::row(std::uint32_t row) const {
+  std::vector<cell_value> values;
+  if (row >= row_count_) return values;
+  values.resize(width_);
+  auto it = std::lower_bound(cells_.begin(), cells_.end(), row,
+                             [](const stored_cell& cell, std::uint32_t r) { return cell.row < r; });
+  for (; it != cells_.end() && it->row == row && it->column < width_; ++it) {
+    cell_value& value = values[it->column];
+    switch (it->what) {
+      case kind::text:
+        value = std::string(text_pool_, it->text_offset, it->text_length);
+        break;
+      case kind::number:
+        value = it->number;
+        break;
+      case kind::boolean:
+        value = it->small != 0;
+        break;
+      case kind::error:
+        value = cell_error{it->small};
+        break;
+    }
+  }
+  return values;
+}
+
+sheet_builder::sheet_builder(std::string name) { sheet_.name_ = std::move(name); }
+
+bool sheet_builder::add(std::uint32_t row, std::uint32_t column, sheet::stored_cell cell) {
+  if (row > max_row || column > max_column) return false;
+  cell.row = row;
+  cell.column = column;
+  if (!sheet_.cells_.empty()) {
+    const auto& last = sheet_.cells_.back();
+    if (!before(last.row, last.column, row, column)) sorted_ = false;
+  }
+  sheet_.cells_.push_back(cell);
+  return true;
+}
+
+bool sheet_builder::set_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
+  if (text.size() > UINT32_MAX) return false;
+  sheet::stored_cell cell{};
+  cell.what = sheet::kind::text;
+  cell.text_offset = sheet_.text_pool_.size();
+  cell.text_length = static_cast<std::uint32_t>(text.size());
+  if (!add(row, column, cell)) return false;
+  sheet_.text_pool_.append(text);
+  return true;
+}
+
+bool sheet_builder::set_number(std::uint32_t row, std::uint32_t column, double value) {
+  sheet::stored_cell cell{};
+  cell.what = sheet::kind::number;
+  cell.number = value;
+  return add(row, column, cell);
+}
+
+bool sheet_builder::set_boolean(std::uint32_t row, std::uint32_t column, bool value) {
+  sheet::stored_cell cell{};
+  cell.what = sheet::kind::boolean;
+  cell.small = value ? 1 : 0;
+  return add(row, column, cell);
+}
+
+bool sheet_builder::set_error(std::uint32_t row, std::uint32_t column, std::uint8_t code) {
+  sheet::stored_cell cell{};
+  cell.what = sheet::kind::error;
+  cell.small = code;
+  return add(row, column, cell);
+}
+
+std::expected<sheet, std::string> sheet_builder::finish() && {
+  auto& cells = sheet_.cells_;
+  if (!sorted_) {
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+      return before(a.row, a.column, b.row, b.column);
+    });
+  }
+  std::uint32_t rows = 0, width = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto& cell = cells[i];
+    if (i > 0 && cells[i - 1].row == cell.row && cells[i - 1].column == cell.column)
+      return std::unexpected("cell " + cell_reference(cell.row, cell.column) + " is given twice");
+    const bool holds_value = !(cell.what == sheet::kind::text && cell.text_length == 0);
+    if (holds_value) {
+      rows = std::max(rows, cell.row + 1);
+      width = std::max(width, cell.column + 1);
+    }
+  }
+  sheet_.row_count_ = rows;
+  sheet_.width_ = width;
+  cells.shrink_to_fit();
+  sheet_.text_pool_.shrink_to_fit();
+  return std::move(sheet_);
+}

@@ -1,0 +1,81 @@
+// One worksheet as read: its name and its cells, stored compactly. Both
+// format readers fill a sheet through sheet_builder, so the used range,
+// the padding of rows and what counts as a value are the same for both.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/cell_value.h"
+
+class sheet {
+ public:
+  const std::string& name() const { return name_; }
+
+  // Rows run from 0 to row_count() - 1; the last of them holds a value.
+  std::uint32_t row_count() const { return row_count_; }
+
+  // One past the last column that holds a value in any row.
+  std::uint32_t width() const { return width_; }
+
+  // Row `row` padded with empty cells to width(); an empty list past the
+  // end of the sheet.
+  std::vector<cell_value> row(std::uint32_t row) const;
+
+ private:
+  friend class sheet_builder;
+
+  enum class kind : std::uint8_t { text, number, boolean, error };
+  struct stored_cell {
+    std::uint32_t row;
+    std::uint32_t column;
+    kind what;
+    std::uint8_t small;  // boolean value or error code
+    std::uint32_t text_length;
+    union {
+      double number;
+      std::uint64_t text_offset;
+    };
+  };
+
+  std::string name_;
+  std::uint32_t row_count_ = 0;
+  std::uint32_t width_ = 0;
+  std::vector<stored_cell> cells_;  // sorted by row, then column
+  std::string text_pool_;
+};
+
+// Collects cells in any order and turns them into a sheet. A cell that is
+// set twice makes finish() fail. Blank (formatting-only) cells are simply
+// not set. Text cells with empty text are kept as text but, like blank
+// cells, do not extend the used range.
+class sheet_builder {
+ public:
+  // Largest row and column index a cell may have (Excel 2007+: 1,048,576
+  // rows, 16,384 columns). Readers check their own format's limits first.
+  static constexpr std::uint32_t max_row = 1'048'575;
+  static constexpr std::uint32_t max_column = 16'383;
+
+  explicit sheet_builder(std::string name);
+
+  // Each returns false when the position is past the limits above.
+  bool set_text(std::uint32_t row, std::uint32_t column, std::string_view text);
+  bool set_number(std::uint32_t row, std::uint32_t column, double value);
+  bool set_boolean(std::uint32_t row, std::uint32_t column, bool value);
+  bool set_error(std::uint32_t row, std::uint32_t column, std::uint8_t code);
+
+  // The sheet, or a message naming the first cell that was set twice.
+  std::expected<sheet, std::string> finish() &&;
+
+ private:
+  bool add(std::uint32_t row, std::uint32_t column, sheet::stored_cell cell);
+
+  sheet sheet_;
+  bool sorted_ = true;
+};
+
+// "A1"-style name of a zero-based position, for messages.
+std::string cell_reference(std::uint32_t row, std::uint32_t column);

@@ -1,0 +1,47 @@
+#include "workbook/sheet.h"
+
+#include <gtest/gtest.h>
+
+TEST(sheet_builder, used_range_ignores_empty_text_and_pads_rows) {
+  sheet_builder builder("S");
+  ASSERT_TRUE(builder.set_text(0, 0, "a"));
+  ASSERT_TRUE(builder.set_number(2, 1, 600));
+  ASSERT_TRUE(builder.set_text(5, 9, ""));  // looks blank: no extent
+  ASSERT_TRUE(builder.set_boolean(1, 0, true));
+  auto built = std::move(builder).finish();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->row_count(), 3u);
+  EXPECT_EQ(built->width(), 2u);
+  EXPECT_EQ(built->row(0), (std::vector<cell_value>{std::string("a"), std::monostate{}}));
+  EXPECT_EQ(built->row(1), (std::vector<cell_value>{true, std::monostate{}}));
+  EXPECT_EQ(built->row(2), (std::vector<cell_value>{std::monostate{}, 600.0}));
+  EXPECT_TRUE(built->row(3).empty());
+}
+
+TEST(sheet_builder, cell_set_twice_is_refused) {
+  sheet_builder builder("S");
+  ASSERT_TRUE(builder.set_text(3, 2, "a"));
+  ASSERT_TRUE(builder.set_error(3, 2, 7));
+  auto built = std::move(builder).finish();
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error(), "cell C4 is given twice");
+}
+
+TEST(sheet_builder, last_cell_excel_allows_does_not_allocate_the_rectangle) {
+  sheet_builder builder("S");
+  ASSERT_TRUE(builder.set_number(sheet_builder::max_row, sheet_builder::max_column, 1));
+  EXPECT_FALSE(builder.set_number(sheet_builder::max_row + 1, 0, 1));
+  EXPECT_FALSE(builder.set_number(0, sheet_builder::max_column + 1, 1));
+  auto built = std::move(builder).finish();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->row_count(), 1'048'576u);
+  EXPECT_EQ(built->width(), 16'384u);
+  EXPECT_EQ(built->row(5).size(), 16'384u);
+}
+
+TEST(cell_reference, names_columns_like_excel) {
+  EXPECT_EQ(cell_reference(0, 0), "A1");
+  EXPECT_EQ(cell_reference(9, 25), "Z10");
+  EXPECT_EQ(cell_reference(0, 26), "AA1");
+  EXPECT_EQ(cell_reference(1'048'575, 16'383), "XFD1048576");
+}

@@ -1,0 +1,68 @@
+#include "workbook/workbook.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// No real export comes near this; a larger file is refused before it is read.
+constexpr std::uint64_t max_file_size = 512ull << 20;
+
+constexpr std::array<std::uint8_t, 4> zip_magic{0x50, 0x4B, 0x03, 0x04};
+constexpr std::array<std::uint8_t, 8> ole2_magic{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> magic) {
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+struct fd_closer {
+  int fd;
+  ~fd_closer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+workbook_error read_error(int error) {
+  return {workbook_error::kind::cannot_read, std::strerror(error)};
+}
+
+}  // namespace
+
+workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
+  if (starts_with(bytes, zip_magic)) return read_xlsx(bytes);
+  if (starts_with(bytes, ole2_magic)) return read_xls(bytes);
+  return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook,
+                                        "the file is neither an .xlsx nor an .xls workbook"});
+}
+
+workbook_result open_workbook(const std::string& path) {
+  fd_closer file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return std::unexpected(read_error(errno));
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return std::unexpected(read_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(read_error(EISDIR));
+  if (!S_ISREG(info.st_mode))
+    return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, "not a regular file"});
+  if (static_cast<std::uint64_t>(info.st_size) > max_file_size)
+    return std::unexpected(workbook_error{workbook_error::kind::too_large,
+                                          "the file is larger than 512 MiB"});
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(read_error(errno));
+    }
+    if (got == 0) break;  // the file shrank while we read it
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return open_workbook_bytes(bytes);
+}
