@@ -1,0 +1,154 @@
+#include "api/https_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+constexpr long connect_timeout_seconds = 15;
+constexpr long request_timeout_seconds = 60;
+
+struct curl_easy_deleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
+
+struct curl_slist_deleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using curl_slist_ptr = std::unique_ptr<curl_slist, curl_slist_deleter>;
+
+struct reply_sink {
+  std::string body;
+  bool overflowed = false;
+};
+
+// Caps the reply in the callback: libcurl enforces CURLOPT_MAXFILESIZE only
+// when the size is announced, and a chunked reply announces none.
+std::size_t collect_reply(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<reply_sink*>(user);
+  const std::size_t bytes = size * count;
+  if (sink->body.size() + bytes > max_reply_bytes) {
+    sink->overflowed = true;
+    return 0;  // makes libcurl abort with CURLE_WRITE_ERROR
+  }
+  sink->body.append(data, bytes);
+  return bytes;
+}
+
+transfer_failure::kind classify(CURLcode code) {
+  using kind = transfer_failure::kind;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kind::resolve;
+    case CURLE_COULDNT_CONNECT:
+      return kind::connect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ISSUER_ERROR:
+      return kind::certificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_CLIENTCERT:
+      return kind::tls;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kind::timeout;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return kind::broken;
+    default:
+      return kind::other;
+  }
+}
+
+// True when libcurl had not finished the TLS handshake, so not one byte
+// of the request can have left.
+bool handshake_unfinished(CURL* handle) {
+  curl_off_t app_connect = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &app_connect) != CURLE_OK) return false;
+  return app_connect == 0;
+}
+
+bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, const std::string& body,
+               curl_slist* headers, reply_sink& sink, char* error_buffer) {
+  bool ok = true;
+  const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // A followed 307 would send the form, credential included, elsewhere.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  // The tool reads no environment: no proxy from http_proxy and friends.
+  set(CURLOPT_PROXY, "");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  if (!endpoint.ca_file.empty()) set(CURLOPT_CAINFO, endpoint.ca_file.c_str());
+  set(CURLOPT_FRESH_CONNECT, 1L);
+  set(CURLOPT_FORBID_REUSE, 1L);
+  set(CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+  set(CURLOPT_TIMEOUT, request_timeout_seconds);
+  set(CURLOPT_POST, 1L);
+  set(CURLOPT_POSTFIELDS, body.c_str());
+  set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  set(CURLOPT_HTTPHEADER, headers);
+  set(CURLOPT_WRITEFUNCTION, collect_reply);
+  set(CURLOPT_WRITEDATA, &sink);
+  return ok;
+}
+
+}  // namespace
+
+https_client::https_client(api_endpoint endpoint) : endpoint_(std::move(endpoint)) {
+  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)global_init;  // a failure shows as a failed curl_easy_init below
+}
+
+post_result https_client::post_form(const std::string& url, const std::string& body) const {
+  using kind = transfer_failure::kind;
+  // A new handle per request: no connection, session or cookie survives.
+  curl_easy_ptr handle(curl_easy_init());
+  if (!handle) return std::unexpected(transfer_failure{kind::other, true, "libcurl could not start a transfer"});
+  // "Expect:" with no value stops libcurl from adding Expect: 100-continue.
+  curl_slist_ptr headers(curl_slist_append(nullptr, "Expect:"));
+  if (!headers) return std::unexpected(transfer_failure{kind::other, true, "out of memory"});
+
+  reply_sink sink;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  if (!configure(handle.get(), endpoint_, url, body, headers.get(), sink, error_buffer))
+    return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
+
+  const CURLcode code = curl_easy_perform(handle.get());
+  if (code != CURLE_OK) {
+    transfer_failure failure{sink.overflowed ? kind::too_large : classify(code), false,
+                             error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};
+    failure.nothing_sent = failure.what == kind::resolve || failure.what == kind::connect ||
+                           handshake_unfinished(handle.get());
+    return std::unexpected(std::move(failure));
+  }
+  http_reply reply;
+  curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  reply.body = std::move(sink.body);
+  return reply;
+}

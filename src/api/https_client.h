@@ -1,0 +1,52 @@
+// Posts one URL-encoded form over HTTPS and returns the reply body. Every
+// request gets its own connection and handshake; nothing (cookies,
+// sessions, connections) carries over from one request to the next. The
+// peer is verified against the trusted roots, host name included; only
+// HTTPS is spoken and no redirect is followed. Nothing here prints.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "api/endpoint.h"
+
+struct http_reply {
+  long status = 0;   // the HTTP status; an error status is still a reply
+  std::string body;  // as received, at most max_reply_bytes
+};
+
+struct transfer_failure {
+  enum class kind {
+    resolve,      // the host name did not resolve
+    connect,      // no TCP connection (refused, unreachable, timed out)
+    certificate,  // the peer's certificate failed verification
+    tls,          // the TLS handshake failed otherwise
+    timeout,      // no complete reply within the time allowed
+    broken,       // the connection broke before the reply was complete
+    too_large,    // the reply was larger than max_reply_bytes
+    other,
+  };
+  kind what;
+  // True when the failure came before any byte of the request could have
+  // reached the service, so the request cannot have taken effect.
+  bool nothing_sent = false;
+  // libcurl's own words on it, in English; never holds the form.
+  std::string detail;
+};
+
+using post_result = std::expected<http_reply, transfer_failure>;
+
+inline constexpr std::size_t max_reply_bytes = 1u << 20;
+
+class https_client {
+ public:
+  // Initialises libcurl for the process on first use.
+  explicit https_client(api_endpoint endpoint);
+
+  const api_endpoint& endpoint() const { return endpoint_; }
+
+  post_result post_form(const std::string& url, const std::string& body) const;
+
+ private:
+  api_endpoint endpoint_;
+};

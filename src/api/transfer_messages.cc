@@ -1,0 +1,38 @@
+#include "api/transfer_messages.h"
+
+namespace {
+
+std::string_view cause(transfer_failure::kind what) {
+  using kind = transfer_failure::kind;
+  switch (what) {
+    case kind::resolve: return "无法解析服务器的域名";
+    case kind::connect: return "无法连接到服务器";
+    case kind::certificate: return "服务器证书校验失败，对方可能不是telmaro的服务器";
+    case kind::tls: return "与服务器的TLS握手失败";
+    case kind::timeout: return "等待服务器回复超时";
+    case kind::broken: return "回复完成之前连接已中断";
+    case kind::too_large: return "服务器的回复超过1 MiB，已放弃读取";
+    case kind::other: break;
+  }
+  return "网络请求失败";
+}
+
+std::string cause_text(const transfer_failure& failure) {
+  std::string text(cause(failure.what));
+  if (!failure.detail.empty()) text += "：" + failure.detail;
+  return text;
+}
+
+}  // namespace
+
+std::string domain_failure_message(const transfer_failure& failure) {
+  return "Error: 创建域名的请求未能完成（" + cause_text(failure) + "），已停止，没有发送任何记录";
+}
+
+std::string record_failure_message(const transfer_failure& failure, std::string_view sheet,
+                                   std::uint32_t row, bool run_stops) {
+  std::string text = "Error: 工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) +
+                     "行的记录请求未能完成（" + cause_text(failure) + "）";
+  text += run_stops ? "，已停止，后面的记录都没有发送" : "，请到telmaro上核对这条记录";
+  return text;
+}

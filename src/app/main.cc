@@ -1,0 +1,10 @@
+// The shipped binary: the run with the service address, trusted roots and
+// documentation address fixed at build time.
+#include <span>
+
+#include "app/run.h"
+
+int main(int argc, char** argv) {
+  const run_settings settings{{ORVIK2TELMARO_API_BASE, ORVIK2TELMARO_CA_FILE}, ORVIK2TELMARO_DOCS_ADDRESS};
+  return run(std::span<char* const>(argv, static_cast<std::size_t>(argc)), settings);
+}

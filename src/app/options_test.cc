@@ -1,0 +1,68 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct parse_case {
+  const char* label;
+  std::vector<std::string> args;
+  // Expected on success; `error` set means an option error is expected.
+  std::string token, domain, file;
+  int help = 0;
+  bool error = false;
+};
+
+std::expected<options, option_error> parse(std::vector<std::string> args) {
+  std::vector<char*> argv{const_cast<char*>("orvik2telmaro")};
+  for (auto& a : args) argv.push_back(a.data());
+  return parse_options(argv);
+}
+
+}  // namespace
+
+TEST(parse_options, follows_the_short_and_long_option_rules) {
+  const parse_case cases[] = {
+      {"all three", {"-t", "1,abc", "-d", "example.com", "-f", "x.xlsx"}, "1,abc", "example.com", "x.xlsx"},
+      {"values glued to letters", {"-t1,abc", "-dexample.com", "-fx.xlsx"}, "1,abc", "example.com", "x.xlsx"},
+      {"value that looks like an option", {"-t", "-d", "-f", "x"}, "-d", "", "x"},
+      {"long forms", {"--token", "1,a", "--domain=example.com", "--file", "x"}, "1,a", "example.com", "x"},
+      {"unambiguous prefixes", {"--t=1,a", "--dom=example.com", "--f", "x"}, "1,a", "example.com", "x"},
+      {"grouped -h and -f", {"-hf", "x.xlsx"}, "", "", "x.xlsx", 1},
+      {"-h alone", {"-h"}, "", "", "", 1},
+      {"-h twice", {"-h", "-hh"}, "", "", "", 3},
+      {"later value wins", {"-t", "1,a", "-t", "2,b"}, "2,b", "", ""},
+      {"empty value is kept empty", {"-d", "", "-t", "1,a"}, "1,a", "", ""},
+      {"stops at the first non-option", {"x.xlsx", "-f", "y", "-t", "1,a", "-d", "e.com"}, "", "", ""},
+      {"stops at a lone dash", {"-t", "1,a", "-", "-d", "e.com"}, "1,a", "", ""},
+      {"stops after --", {"-t", "1,a", "--", "-d", "e.com"}, "1,a", "", ""},
+      {"value with comma and spaces unchanged", {"-t", " 1 , a "}, " 1 , a ", "", ""},
+      {"--help is unknown", {"--help"}, "", "", "", 0, true},
+      {"unknown short option after -h", {"-h", "-x"}, "", "", "", 0, true},
+      {"unknown long option", {"--tokens=1"}, "", "", "", 0, true},
+      {"-t last with no value", {"-d", "e.com", "-t"}, "", "", "", 0, true},
+      {"--file last with no value", {"--file"}, "", "", "", 0, true},
+      {"long option without value takes none", {"--domain="}, "", "", ""},
+      {"-h takes no long form", {"--h"}, "", "", "", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto parsed = parse(c.args);
+    ASSERT_EQ(parsed.has_value(), !c.error);
+    if (c.error) continue;
+    EXPECT_EQ(parsed->login_token, c.token);
+    EXPECT_EQ(parsed->domain_name, c.domain);
+    EXPECT_EQ(parsed->file_name, c.file);
+    EXPECT_EQ(parsed->help_requests, c.help);
+  }
+}
+
+TEST(parse_options, reports_what_was_wrong) {
+  auto missing = parse({"-d", "e.com", "-t"});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().what, option_error::kind::missing_value);
+  auto unknown = parse({"-hx"});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().what, option_error::kind::unknown_option);
+  EXPECT_EQ(unknown.error().argument, "-x");
+}

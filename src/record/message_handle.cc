@@ -1,0 +1,45 @@
+#include "record/message_handle.h"
+
+#include "common/print_gbk.h"
+#include "record/cell_text.h"
+
+namespace {
+
+enum column : std::size_t { host = 0, type = 1, ttl = 2, value = 3, priority = 4, line = 5 };
+
+const cell_value& cell_at(const std::vector<cell_value>& row, std::size_t index) {
+  static const cell_value empty;
+  return index < row.size() ? row[index] : empty;
+}
+
+}  // namespace
+
+record_form build_record_form(const std::vector<cell_value>& row_value, std::string_view login_token,
+                              std::string_view domain_name) {
+  record_form record;
+  record.line = line_for_cell(cell_at(row_value, line));
+  api_form& form = record.xls_data;
+  form.set("login_token", login_token);
+  form.set("domain", domain_name);
+  form.set("sub_domain", cell_text(cell_at(row_value, host)));
+  form.set("record_type", cell_text(cell_at(row_value, type)));
+  form.set("record_line", record.line.name);
+  form.set("value", cell_text(cell_at(row_value, value)));
+  form.set("mx", cell_text(cell_at(row_value, priority)));
+  form.set("ttl", cell_text(cell_at(row_value, ttl)));
+  form.set("format", "json");
+  form.set("lang", "en");
+  return record;
+}
+
+std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin) {
+  return "警告: 工作表“" + std::string(origin.sheet) + "”第" + std::to_string(std::uint64_t{origin.row} + 1) +
+         "行的线路“" + cell_display(line_cell) + "”不是线路ID，这条记录按“默认”线路发送";
+}
+
+send_outcome message_handle(const std::vector<cell_value>& row_value, std::string_view login_token,
+                            std::string_view domain_name, const https_client& client, row_origin origin) {
+  const record_form record = build_record_form(row_value, login_token, domain_name);
+  if (record.line.unreadable) print_gbk(unreadable_line_warning(cell_at(row_value, line), origin));
+  return send_record(record.xls_data, client, origin);
+}

@@ -1,0 +1,46 @@
+#include "record/message_handle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> fields(const api_form& form) { return form.fields(); }
+
+}  // namespace
+
+TEST(build_record_form, typical_row) {
+  const std::vector<cell_value> row = {std::string("www"), std::string("A"), 600.0,
+                                       std::string("203.0.113.10"), std::monostate{}, 2.0,
+                                       std::string("ignored seventh cell")};
+  const record_form record = build_record_form(row, "12345,abcdef", "example.com");
+  EXPECT_FALSE(record.line.unreadable);
+  EXPECT_EQ(fields(record.xls_data), (std::vector<std::pair<std::string, std::string>>{
+                                          {"login_token", "12345,abcdef"},
+                                          {"domain", "example.com"},
+                                          {"sub_domain", "www"},
+                                          {"record_type", "A"},
+                                          {"record_line", "电信"},
+                                          {"value", "203.0.113.10"},
+                                          {"mx", ""},
+                                          {"ttl", "600.0"},
+                                          {"format", "json"},
+                                          {"lang", "en"},
+                                      }));
+}
+
+TEST(build_record_form, cells_pass_unvalidated) {
+  const std::vector<cell_value> row = {std::monostate{}, std::monostate{}, std::monostate{},
+                                       std::string(" v=spf1 ~all "), 10.0, std::string("abc")};
+  const record_form record = build_record_form(row, "", "");
+  EXPECT_TRUE(record.line.unreadable);
+  EXPECT_EQ(*record.xls_data.find("sub_domain"), "");
+  EXPECT_EQ(*record.xls_data.find("value"), " v=spf1 ~all ");
+  EXPECT_EQ(*record.xls_data.find("mx"), "10.0");
+  EXPECT_EQ(*record.xls_data.find("record_line"), "默认");
+  EXPECT_EQ(record.xls_data.fields().size(), 10u);
+}
+
+TEST(unreadable_line_warning, names_sheet_row_and_content) {
+  EXPECT_EQ(unreadable_line_warning(cell_error{7}, row_origin{"记录", 4}),
+            "警告: 工作表“记录”第5行的线路“#DIV/0!”不是线路ID，这条记录按“默认”线路发送");
+}
