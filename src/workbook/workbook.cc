@@ -37,8 +37,7 @@ workbook_error read_error(int error) {
 workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
   if (starts_with(bytes, zip_magic)) return read_xlsx(bytes);
   if (starts_with(bytes, ole2_magic)) return read_xls(bytes);
-  return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook,
-                                        "the file is neither an .xlsx nor an .xls workbook"});
+  return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
 }
 
 workbook_result open_workbook(const std::string& path) {
@@ -48,7 +47,7 @@ workbook_result open_workbook(const std::string& path) {
   if (::fstat(file.fd, &info) != 0) return std::unexpected(read_error(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(read_error(EISDIR));
   if (!S_ISREG(info.st_mode))
-    return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, "not a regular file"});
+    return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
   if (static_cast<std::uint64_t>(info.st_size) > max_file_size)
     return std::unexpected(workbook_error{workbook_error::kind::too_large,
                                           "the file is larger than 512 MiB"});

@@ -1,0 +1,78 @@
+// The shipped binary on command lines and files that stop the run before
+// any request: what it prints (as GBK bytes), that standard error stays
+// empty, and its exit status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/texts.h"
+#include "common/gbk.h"
+#include "support/subprocess.h"
+
+namespace {
+
+std::string gbk_lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (auto line : lines) out += *to_gbk(line) + "\n";
+  return out;
+}
+
+process_result tool(const std::vector<std::string>& args) {
+  return run_process(built_program("orvik2telmaro"), args);
+}
+
+std::string temp_file(const std::string& name, const std::string& content) {
+  const std::string path = testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+}  // namespace
+
+TEST(cli, command_lines_that_stop_before_the_workbook) {
+  struct row {
+    const char* label;
+    std::vector<std::string> args;
+    int usage_lines;
+    int status;
+  } rows[] = {
+      {"-h alone: once for -h, once for the missing values", {"-h"}, 2, 0},
+      {"no arguments", {}, 1, 2},
+      {"--help is an option error", {"--help"}, 1, 2},
+      {"-h with an unknown option", {"-h", "-x"}, 1, 2},
+      {"-t last with no value", {"-d", "example.com", "-f", "x.xlsx", "-t"}, 1, 2},
+      {"an empty value counts as missing", {"-t", "1,a", "-d", "", "-f", "x.xlsx"}, 1, 2},
+      {"the path before the options", {"x.xlsx", "-f", "x.xlsx", "-t", "1,a", "-d", "example.com"}, 1, 2},
+      {"-h with a value missing", {"-h", "-t", "1,a"}, 2, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    const process_result result = tool(r.args);
+    std::string expected;
+    for (int i = 0; i < r.usage_lines; ++i) expected += gbk_lines({use_tip});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, r.status);
+  }
+}
+
+TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
+  const std::string text_file = temp_file("records.xlsx", "主机记录,类型,TTL,记录值,优先级,线路\nwww,A,600,1.2.3.4,,2\n");
+  struct row {
+    const char* label;
+    std::string path;
+    std::string reason;
+  } rows[] = {
+      {"no such file", testing::TempDir() + "/no-such-export.xlsx", "原因: 无法读取该文件（No such file or directory）"},
+      {"a directory", testing::TempDir(), "原因: 无法读取该文件（Is a directory）"},
+      {"a CSV named .xlsx", text_file, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
+      {"an empty file", temp_file("empty.xls", ""), "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    const process_result result = tool({"-t", "1,secret", "-d", "example.com", "-f", r.path});
+    EXPECT_EQ(result.out, gbk_lines({open_failure_message, r.reason}));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}

@@ -1,0 +1,131 @@
+#include "support/subprocess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/iconv_handle.h"
+
+extern char** environ;
+
+namespace {
+
+struct pipe_pair {
+  int fds[2] = {-1, -1};
+  pipe_pair() {
+    if (pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+  }
+  ~pipe_pair() {
+    close_read();
+    close_write();
+  }
+  void close_read() {
+    if (fds[0] >= 0) ::close(fds[0]);
+    fds[0] = -1;
+  }
+  void close_write() {
+    if (fds[1] >= 0) ::close(fds[1]);
+    fds[1] = -1;
+  }
+};
+
+}  // namespace
+
+process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
+                           std::optional<std::string> input, std::chrono::milliseconds limit) {
+  process_result result;
+  pipe_pair out, err, in;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
+  if (input)
+    posix_spawn_file_actions_adddup2(&actions, in.fds[0], STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  std::vector<std::string> storage{program};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+    return result;
+  }
+  out.close_write();
+  err.close_write();
+  in.close_read();
+  if (input) {
+    // Small inputs only: written at once, then closed so the child sees EOF.
+    signal(SIGPIPE, SIG_IGN);
+    [[maybe_unused]] const ssize_t written = ::write(in.fds[1], input->data(), input->size());
+  }
+  in.close_write();
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd fds[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_streams = 2;
+  while (open_streams > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[65536];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string built_program(const std::string& name) { return std::string(O2T_BINARY_DIR) + "/" + name; }
+
+std::string source_path(const std::string& relative) { return std::string(O2T_SOURCE_DIR) + "/" + relative; }
+
+std::string gbk_to_utf8(const std::string& gbk) {
+  iconv_handle converter("UTF-8", "GBK");
+  if (!converter) {
+    ADD_FAILURE() << "no GBK converter";
+    return {};
+  }
+  std::string out(gbk.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(gbk.data());
+  std::size_t in_left = gbk.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  if (iconv(converter.get(), &in, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+    ADD_FAILURE() << "output is not GBK at byte " << (gbk.size() - in_left);
+    return {};
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}

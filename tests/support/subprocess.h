@@ -1,0 +1,33 @@
+// Runs a program as a child process and collects what it wrote, for tests
+// that check the real binaries: standard output as bytes, standard error
+// (which must stay empty) and the exit status.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct process_result {
+  int exit_status = -1;  // -1 when the process was killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+// Runs `program` with `arguments` (not including argv[0]); `input` is fed to
+// standard input when given, else standard input is /dev/null. The child is
+// killed after `limit`.
+process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
+                           std::optional<std::string> input = std::nullopt,
+                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Path of a program built in this tree (compiled-in paths, see tests/CMakeLists.txt).
+std::string built_program(const std::string& name);
+
+// Path of a file under the source tree.
+std::string source_path(const std::string& relative);
+
+// GBK bytes decoded to UTF-8; fails the calling test on bytes that are not GBK.
+std::string gbk_to_utf8(const std::string& gbk);
