@@ -25,14 +25,24 @@ std::string cause_text(const transfer_failure& failure) {
 
 }  // namespace
 
+std::string domain_request_name() { return "创建域名的请求"; }
+
+std::string record_request_name(std::string_view sheet, std::uint32_t row) {
+  return "工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) + "行的记录请求";
+}
+
+std::string retry_notice(const transfer_failure& failure, std::string_view request, int wait_seconds) {
+  return "注意: " + std::string(request) + "没有发出（" + cause_text(failure) + "），" +
+         std::to_string(wait_seconds) + "秒后重试";
+}
+
 std::string domain_failure_message(const transfer_failure& failure) {
-  return "Error: 创建域名的请求未能完成（" + cause_text(failure) + "），已停止，没有发送任何记录";
+  return "Error: " + domain_request_name() + "未能完成（" + cause_text(failure) + "），已停止，没有发送任何记录";
 }
 
 std::string record_failure_message(const transfer_failure& failure, std::string_view sheet,
                                    std::uint32_t row, bool run_stops) {
-  std::string text = "Error: 工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) +
-                     "行的记录请求未能完成（" + cause_text(failure) + "）";
+  std::string text = "Error: " + record_request_name(sheet, row) + "未能完成（" + cause_text(failure) + "）";
   text += run_stops ? "，已停止，后面的记录都没有发送" : "，请到telmaro上核对这条记录";
   return text;
 }

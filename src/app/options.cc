@@ -7,13 +7,21 @@ namespace {
 
 // Leading "+": stop at the first non-option. Leading ":": report a missing
 // value as ':' and print nothing (opterr = 0 silences the rest).
-constexpr char short_options[] = "+:ht:d:f:";
+constexpr char short_options[] = "+:ht:d:f:pu";
 
+// --version has no short form.
+constexpr int version_option = 0x100;
+
+// No two names may share a first letter: the prefixes --t, --d and --f
+// must keep naming token, domain and file.
 constexpr option long_options[] = {
-    {"domain", required_argument, nullptr, 'd'},
-    {"file",   required_argument, nullptr, 'f'},
-    {"token",  required_argument, nullptr, 't'},
-    {nullptr,  0,                 nullptr, 0},
+    {"domain",  required_argument, nullptr, 'd'},
+    {"file",    required_argument, nullptr, 'f'},
+    {"preview", no_argument,       nullptr, 'p'},
+    {"token",   required_argument, nullptr, 't'},
+    {"utf8",    no_argument,       nullptr, 'u'},
+    {"version", no_argument,       nullptr, version_option},
+    {nullptr,   0,                 nullptr, 0},
 };
 
 std::string offending_argument(std::span<char* const> arguments, int index) {
@@ -49,6 +57,15 @@ std::expected<options, option_error> parse_options(std::span<char* const> argume
         break;
       case 'f':
         parsed.file_name = optarg;
+        break;
+      case 'p':
+        parsed.preview = true;
+        break;
+      case 'u':
+        parsed.utf8 = true;
+        break;
+      case version_option:
+        parsed.version = true;
         break;
       case ':':
         return std::unexpected(option_error{option_error::kind::missing_value,

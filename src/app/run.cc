@@ -2,10 +2,13 @@
 
 #include "api/https_client.h"
 #include "api/send.h"
+#include "app/credential.h"
 #include "app/header_check.h"
 #include "app/options.h"
+#include "app/preview.h"
 #include "app/texts.h"
 #include "common/print_gbk.h"
+#include "record/cell_text.h"
 #include "record/message_handle.h"
 #include "workbook/workbook.h"
 
@@ -20,36 +23,87 @@ api_form domain_form(const options& given) {
   return domain_data;
 }
 
+// A record request that got no reply, listed again at the end so the
+// person can check it on the service.
+struct unfinished_record {
+  std::string sheet;
+  std::uint32_t row;
+  std::string host, type, value;
+};
+
+void print_unfinished(const std::vector<unfinished_record>& unfinished) {
+  if (unfinished.empty()) return;
+  print_gbk("以下" + std::to_string(unfinished.size()) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:");
+  for (const auto& record : unfinished) {
+    print_gbk("\t工作表“" + record.sheet + "”第" + std::to_string(std::uint64_t{record.row} + 1) +
+              "行: 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
+  }
+}
+
 // Sends every data row of every sheet, in order. Stops at the first sheet
 // whose header is not the export's, or when a request failure means no
 // further request may go out.
 int send_sheets(const workbook& book, const options& given, const https_client& client,
                 const run_settings& settings) {
-  bool any_failed = false;
+  std::vector<unfinished_record> unfinished;
   for (const sheet& current : book.sheets) {
     if (check_if_orvik(current.row(0)) != 1) return exit_failed;
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
-      const send_outcome outcome = message_handle(current.row(row), given.login_token, given.domain_name,
-                                                  client, row_origin{current.name(), row});
+      const std::vector<cell_value> row_value = current.row(row);
+      const send_outcome outcome =
+          message_handle(row_value, given.login_token, given.domain_name, client, row_origin{current.name(), row});
       if (outcome == send_outcome::failed_stop_run) return exit_failed;
-      if (outcome == send_outcome::failed) any_failed = true;
+      if (outcome == send_outcome::failed)
+        unfinished.push_back({current.name(), row, cell_text(row_value[0]), cell_text(row_value[1]),
+                              cell_text(row_value[3])});
     }
   }
   print_gbk(tip(settings.docs_address));
-  return any_failed ? exit_failed : exit_ok;
+  print_unfinished(unfinished);
+  return unfinished.empty() ? exit_ok : exit_failed;
+}
+
+// The same walk as send_sheets, printing instead of sending.
+int preview_sheets(const workbook& book, const options& given) {
+  preview_report report;
+  report.domain(domain_form(given));
+  for (const sheet& current : book.sheets) {
+    if (check_if_orvik(current.row(0)) != 1) return exit_failed;
+    report.sheet(current.name());
+    for (std::uint32_t row = 1; row < current.row_count(); ++row) {
+      const std::vector<cell_value> row_value = current.row(row);
+      const row_origin origin{current.name(), row};
+      const record_form record = build_record_form(row_value, given.login_token, given.domain_name);
+      if (record.line.unreadable) print_gbk(unreadable_line_warning(row_value[5], origin));
+      report.record(record, origin);
+    }
+  }
+  report.summary();
+  return exit_ok;
 }
 
 }  // namespace
 
 int run(std::span<char* const> arguments, const run_settings& settings) {
-  const auto parsed = parse_options(arguments);
+  auto parsed = parse_options(arguments);
   if (!parsed) {
     print_gbk(use_tip);
     return exit_option_error;
   }
-  const options& given = *parsed;
+  options& given = *parsed;
+  if (given.utf8) set_console_encoding(console_encoding::utf8);
+  if (given.version) {
+    print_gbk(version_line);
+    return exit_ok;
+  }
   for (int i = 0; i < given.help_requests; ++i) print_gbk(use_tip);
-  if (given.file_name.empty() || given.login_token.empty() || given.domain_name.empty()) {
+  if (given.login_token == token_from_stdin) given.login_token = read_credential_from_stdin().value_or("");
+  hide_token(given.login_token);
+
+  // A preview sends nothing, so it needs only the file.
+  const bool values_missing =
+      given.file_name.empty() || (!given.preview && (given.login_token.empty() || given.domain_name.empty()));
+  if (values_missing) {
     print_gbk(use_tip);
     // Asking for help and getting it is no failure; leaving out a value is.
     return given.help_requests > 0 ? exit_ok : exit_option_error;
@@ -61,6 +115,7 @@ int run(std::span<char* const> arguments, const run_settings& settings) {
     print_gbk(open_failure_reason(book.error()));
     return exit_failed;
   }
+  if (given.preview) return preview_sheets(*book, given);
 
   const https_client client(settings.service);
   if (send_domain(domain_form(given), client) == send_outcome::failed_stop_run) return exit_failed;

@@ -16,6 +16,8 @@ inline constexpr std::string_view header_message =
 inline constexpr std::string_view open_failure_message =
     "Error: 没有找到该文件或读取文件失败，请输入正确的xls文件路径";
 
+inline constexpr std::string_view version_line = "orvik2telmaro " ORVIK2TELMARO_VERSION;
+
 // The closing note, three lines, the last two starting with a tab.
 std::string tip(std::string_view docs_address);
 

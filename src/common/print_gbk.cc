@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "common/gbk.h"
 #include "common/utf8.h"
@@ -12,6 +13,16 @@ namespace {
 console_encoding current_encoding = console_encoding::gbk;
 std::string* capture_target = nullptr;
 bool failed = false;
+std::vector<std::string> secrets;
+
+std::string without_secrets(std::string_view text) {
+  std::string out(text);
+  for (const std::string& secret : secrets) {
+    for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+      out.replace(at, secret.size(), "***");
+  }
+  return out;
+}
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -29,9 +40,14 @@ bool write_all(int fd, std::string_view bytes) {
 
 void set_console_encoding(console_encoding encoding) { current_encoding = encoding; }
 
+void hide_in_console(std::string secret) {
+  if (!secret.empty()) secrets.push_back(std::move(secret));
+}
+
 bool console_failed() { return failed; }
 
-void print_gbk(std::string_view text) {
+void print_gbk(std::string_view shown) {
+  const std::string text = secrets.empty() ? std::string(shown) : without_secrets(shown);
   std::string line;
   if (current_encoding == console_encoding::utf8) {
     line = replace_invalid_utf8(text);
@@ -56,7 +72,10 @@ void print_gbk(std::string_view text) {
 }
 
 scoped_console_capture::scoped_console_capture()
-    : previous_(capture_target), previous_encoding_(current_encoding), previous_failed_(failed) {
+    : previous_(capture_target),
+      previous_encoding_(current_encoding),
+      previous_failed_(failed),
+      previous_secret_count_(secrets.size()) {
   capture_target = &bytes_;
 }
 
@@ -64,4 +83,5 @@ scoped_console_capture::~scoped_console_capture() {
   capture_target = previous_;
   current_encoding = previous_encoding_;
   failed = previous_failed_;
+  secrets.resize(previous_secret_count_);
 }

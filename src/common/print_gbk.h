@@ -16,6 +16,10 @@ void set_console_encoding(console_encoding encoding);
 // console_failed) rather than reported, since there is nowhere to report it.
 void print_gbk(std::string_view utf8_text);
 
+// From now on, every occurrence of `secret` in a line is written as "***".
+// Empty secrets are ignored.
+void hide_in_console(std::string secret);
+
 // True once a line could not be converted or written in full.
 bool console_failed();
 
@@ -36,4 +40,5 @@ class scoped_console_capture {
   std::string* previous_;
   console_encoding previous_encoding_;
   bool previous_failed_;
+  std::size_t previous_secret_count_;
 };

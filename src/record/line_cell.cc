@@ -40,9 +40,14 @@ parsed parse_id(std::string_view text, int& id) {
   return parsed::id;
 }
 
-line_choice from_id(int id) { return {lookup_line(id), false}; }
+line_choice from_id(int id) {
+  const auto name = find_line(id);
+  return name ? line_choice{*name, false, false} : line_choice{default_line, false, true};
+}
 
-line_choice unreadable() { return {default_line, true}; }
+line_choice unreadable() { return {default_line, true, true}; }
+
+line_choice left_empty() { return {default_line, false, true}; }
 
 std::string_view error_name(std::uint8_t code) {
   switch (code) {
@@ -62,9 +67,9 @@ std::string_view error_name(std::uint8_t code) {
 
 line_choice line_for_cell(const cell_value& cell) {
   struct visitor {
-    line_choice operator()(std::monostate) const { return {default_line, false}; }
+    line_choice operator()(std::monostate) const { return left_empty(); }
     line_choice operator()(const std::string& text) const {
-      if (text.empty()) return {default_line, false};
+      if (text.empty()) return left_empty();
       int id = 0;
       switch (parse_id(text, id)) {
         case parsed::id: return from_id(id);
@@ -72,7 +77,7 @@ line_choice line_for_cell(const cell_value& cell) {
         case parsed::not_a_number: break;
       }
       for (const auto& entry : dic)
-        if (entry.name == text) return {entry.name, false};
+        if (entry.name == text) return {entry.name, false, false};
       return unreadable();
     }
     line_choice operator()(double number) const {

@@ -13,6 +13,10 @@ struct line_choice {
   // name; the record then goes out on the default line and the person is
   // told so.
   bool unreadable = false;
+  // True when the default line comes from the table having no line for
+  // the cell (an unknown ID, an empty or unreadable cell) rather than from
+  // ID 1 or the name itself.
+  bool fell_back = false;
 };
 
 // The line for the content of a line cell:

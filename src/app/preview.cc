@@ -1,0 +1,168 @@
+#include "app/preview.h"
+
+#include "app/credential.h"
+#include "common/print_gbk.h"
+
+namespace {
+
+bool needs_quotes(std::string_view value) {
+  if (value.empty()) return false;
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || c == '"' || c == '\\' || u == 0x7F) return true;
+  }
+  return false;
+}
+
+// Values with spaces, quotes or control characters are quoted and escaped,
+// so that leading and trailing spaces stay visible.
+std::string shown_value(std::string_view value) {
+  if (!needs_quotes(value)) return std::string(value);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < ' ' || u == 0x7F) {
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_view key) {
+  for (auto& [name, n] : tally) {
+    if (name == key) {
+      ++n;
+      return;
+    }
+  }
+  tally.emplace_back(key, 1);
+}
+
+std::string row_place(std::string_view sheet, std::uint32_t row) {
+  return "工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) + "行";
+}
+
+std::string_view field(const api_form& form, std::string_view name) {
+  const std::string* value = form.find(name);
+  return value ? std::string_view(*value) : std::string_view();
+}
+
+std::string quoted(std::string_view value) { return "“" + std::string(value) + "”"; }
+
+std::string warning_text(const record_warning& warning, const api_form& form, const std::string& other) {
+  using kind = record_warning::kind;
+  const std::string_view type = field(form, "record_type");
+  switch (warning.what) {
+    case kind::unknown_type:
+      return "记录类型" + quoted(type) + "不是telmaro支持的类型";
+    case kind::empty_value:
+      return "记录值为空";
+    case kind::bad_ipv4:
+      return "A记录的记录值" + quoted(field(form, "value")) + "不是IPv4地址";
+    case kind::bad_ipv6:
+      return "AAAA记录的记录值" + quoted(field(form, "value")) + "不是IPv6地址";
+    case kind::bad_ttl:
+      return "TTL" + quoted(field(form, "ttl")) + "不是1到604800之间的整数";
+    case kind::mx_without_priority:
+      return "MX记录没有优先级";
+    case kind::priority_on_other_type:
+      return "只有MX记录有优先级，这条" + std::string(type) + "记录却有优先级" + quoted(field(form, "mx"));
+    case kind::cname_at_apex:
+      return "CNAME记录不能设在主域名（@）上";
+    case kind::cname_beside_others:
+      return "主机记录" + quoted(field(form, "sub_domain")) + "上的CNAME记录不能与其他记录并存（另见" + other + "）";
+    case kind::duplicate:
+      return "与" + other + "的记录完全相同";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string preview_line(std::string_view operation, std::string_view where, const api_form& form) {
+  std::string line = "预览 " + std::string(operation);
+  if (!where.empty()) line += " " + std::string(where);
+  line += ":";
+  for (const auto& [name, value] : form.fields()) {
+    line += ' ';
+    line += name;
+    line += '=';
+    line += name == "login_token" ? shown_credential(value) : shown_value(value);
+  }
+  return line;
+}
+
+void preview_report::domain(const api_form& domain_data) {
+  print_gbk(preview_line("Domain.Create", {}, domain_data));
+}
+
+std::string preview_report::where(std::size_t index) const {
+  const place& p = places_[index];
+  return row_place(sheets_[p.sheet], p.row);
+}
+
+void preview_report::sheet(std::string_view name) {
+  sheets_.emplace_back(name);
+  records_per_sheet_.push_back(0);
+}
+
+void preview_report::record(const record_form& record, row_origin origin) {
+  if (sheets_.empty()) sheet(origin.sheet);
+  ++records_per_sheet_.back();
+  places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
+  const std::string here = row_place(origin.sheet, origin.row);
+  print_gbk(preview_line("Record.Create", here, record.xls_data));
+
+  const api_form& form = record.xls_data;
+  count(per_type_, field(form, "record_type"));
+  count(per_line_, record.line.name);
+  if (record.line.fell_back) ++fell_back_;
+  if (record.line.unreadable) {
+    ++unreadable_lines_;
+    ++warnings_;  // printed before the line, as in a real run
+  }
+  std::vector<record_warning> warnings = check_record(form);
+  for (const record_warning& w : zone_.add(form)) warnings.push_back(w);
+  for (const record_warning& w : warnings) {
+    ++warnings_;
+    const std::string other = w.what == record_warning::kind::duplicate ||
+                                      w.what == record_warning::kind::cname_beside_others
+                                  ? where(w.earlier)
+                                  : std::string();
+    print_gbk("警告: " + here + ": " + warning_text(w, form, other));
+  }
+}
+
+void preview_report::summary() const {
+  std::size_t records = 0;
+  for (std::size_t n : records_per_sheet_) records += n;
+  print_gbk("预览完成，没有发送任何请求。真正运行时会发送" + std::to_string(records + 1) +
+            "个请求: 1个创建域名，" + std::to_string(records) + "个创建记录");
+  for (std::size_t i = 0; i < sheets_.size(); ++i)
+    print_gbk("\t工作表“" + sheets_[i] + "”: " + std::to_string(records_per_sheet_[i]) + "条记录");
+  std::string types = "记录类型:";
+  for (const auto& [type, n] : per_type_) types += " " + (type.empty() ? std::string("（空）") : type) + " " + std::to_string(n) + "条";
+  if (per_type_.empty()) types += " 无";
+  print_gbk(types);
+  std::string lines = "线路:";
+  for (const auto& [line, n] : per_line_) lines += " " + line + " " + std::to_string(n) + "条";
+  if (per_line_.empty()) lines += " 无";
+  print_gbk(lines);
+  print_gbk("线路回落到“默认”: " + std::to_string(fell_back_) + "条（其中" + std::to_string(unreadable_lines_) +
+            "条的线路单元格无法识别）");
+  print_gbk("警告: " + std::to_string(warnings_) + "条");
+}

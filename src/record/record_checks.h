@@ -1,0 +1,50 @@
+// What a DNS service is likely to refuse in an export, found before any
+// request goes out. The checks only warn: every row is still sent as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/api_form.h"
+
+struct record_warning {
+  enum class kind {
+    unknown_type,         // record_type is not one the service knows
+    empty_value,
+    bad_ipv4,             // an A record whose value is no IPv4 address
+    bad_ipv6,             // an AAAA record whose value is no IPv6 address
+    bad_ttl,              // not a whole number from 1 to 604800
+    mx_without_priority,
+    priority_on_other_type,
+    cname_at_apex,
+    cname_beside_others,  // a CNAME and another record on the same host
+    duplicate,            // the same record as an earlier row
+  };
+  kind what;
+  std::size_t earlier = 0;  // for cname_beside_others and duplicate: index of the other record
+};
+
+// Checks that need only the record itself.
+std::vector<record_warning> check_record(const api_form& xls_data);
+
+// Collects the records of a whole export and checks them against each
+// other: a CNAME must stand alone on its host, and no record twice.
+class zone_checker {
+ public:
+  // Adds the record as number size() and returns the warnings it raises
+  // against the records added before it.
+  std::vector<record_warning> add(const api_form& xls_data);
+  std::size_t size() const { return count_; }
+
+ private:
+  struct host_records {
+    std::size_t first = 0;        // the host's first record
+    std::size_t first_cname = 0;  // valid when has_cname
+    bool has_cname = false;
+  };
+  std::size_t count_ = 0;
+  std::unordered_map<std::string, std::size_t> first_with_identity_;
+  std::unordered_map<std::string, host_records> hosts_;
+};
