@@ -66,3 +66,36 @@ TEST(parse_options, reports_what_was_wrong) {
   EXPECT_EQ(unknown.error().what, option_error::kind::unknown_option);
   EXPECT_EQ(unknown.error().argument, "-x");
 }
+
+TEST(parse_options, preview_utf8_and_version_keep_the_old_prefixes) {
+  struct row {
+    const char* label;
+    std::vector<std::string> args;
+    bool preview, utf8, version;
+    std::string token, file;
+    bool error = false;
+  } rows[] = {
+      {"grouped -pu", {"-pu"}, true, true, false, "", ""},
+      {"grouped -pf with a path", {"-pf", "x.xlsx"}, true, false, false, "", "x.xlsx"},
+      {"grouped -upt with a glued value", {"-upt1,a"}, true, true, false, "1,a", ""},
+      {"long forms", {"--preview", "--utf8", "--version"}, true, true, true, "", ""},
+      {"prefixes of the new options", {"--pre", "--u", "--v"}, true, true, true, "", ""},
+      {"--t still names --token", {"--t", "1,a"}, false, false, false, "1,a", ""},
+      {"--f still names --file", {"--f=x"}, false, false, false, "", "x"},
+      {"-t - is kept for the run to read", {"-t", "-"}, false, false, false, "-", ""},
+      {"-v is no option", {"-v"}, false, false, false, "", "", true},
+      {"--version takes no value", {"--version=1"}, false, false, false, "", "", true},
+      {"unknown option after -p", {"-p", "-x"}, false, false, false, "", "", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    const auto parsed = parse(r.args);
+    ASSERT_EQ(parsed.has_value(), !r.error);
+    if (r.error) continue;
+    EXPECT_EQ(parsed->preview, r.preview);
+    EXPECT_EQ(parsed->utf8, r.utf8);
+    EXPECT_EQ(parsed->version, r.version);
+    EXPECT_EQ(parsed->login_token, r.token);
+    EXPECT_EQ(parsed->file_name, r.file);
+  }
+}
