@@ -1,0 +1,75 @@
+#include "workbook/biff_continued_reader.h"
+
+#include <algorithm>
+
+biff_continued_reader::biff_continued_reader(std::vector<std::span<const std::uint8_t>> segments) {
+  segments_.reserve(segments.size());
+  for (auto segment : segments) segments_.emplace_back(segment);
+}
+
+std::size_t biff_continued_reader::remaining() const {
+  std::size_t total = 0;
+  for (std::size_t i = index_; i < segments_.size(); ++i) total += segments_[i].remaining();
+  return total;
+}
+
+byte_reader* biff_continued_reader::current() {
+  while (index_ < segments_.size() && segments_[index_].at_end()) ++index_;
+  return index_ < segments_.size() ? &segments_[index_] : nullptr;
+}
+
+std::optional<std::uint8_t> biff_continued_reader::u8() {
+  byte_reader* reader = current();
+  if (reader == nullptr) return std::nullopt;
+  return reader->u8();
+}
+
+std::optional<std::uint16_t> biff_continued_reader::u16() {
+  const auto low = u8();
+  const auto high = low ? u8() : std::nullopt;
+  if (!high) return std::nullopt;
+  return static_cast<std::uint16_t>(*low | (*high << 8));
+}
+
+std::optional<std::uint32_t> biff_continued_reader::u32() {
+  const auto low = u16();
+  const auto high = low ? u16() : std::nullopt;
+  if (!high) return std::nullopt;
+  return std::uint32_t{*low} | (std::uint32_t{*high} << 16);
+}
+
+bool biff_continued_reader::skip(std::size_t count) {
+  while (count > 0) {
+    byte_reader* reader = current();
+    if (reader == nullptr) return false;
+    const std::size_t here = std::min(count, reader->remaining());
+    reader->skip(here);
+    count -= here;
+  }
+  return true;
+}
+
+bool biff_continued_reader::characters(std::size_t count, bool wide, std::u16string& out) {
+  // Never reserve more than the bytes could hold: `count` comes from the file.
+  out.reserve(out.size() + std::min(count, remaining()));
+  while (count > 0) {
+    if (index_ >= segments_.size()) return false;
+    byte_reader& reader = segments_[index_];
+    if (reader.at_end()) {
+      if (++index_ >= segments_.size()) return false;
+      const auto option = segments_[index_].u8();
+      if (!option) return false;
+      wide = (*option & 0x01) != 0;
+      continue;
+    }
+    if (wide) {
+      const auto unit = reader.u16();
+      if (!unit) return false;  // a code unit split between two records
+      out.push_back(static_cast<char16_t>(*unit));
+    } else {
+      out.push_back(static_cast<char16_t>(*reader.u8()));
+    }
+    --count;
+  }
+  return true;
+}
