@@ -8,11 +8,8 @@ namespace {
 
 constexpr long connect_timeout_seconds = 15;
 constexpr long request_timeout_seconds = 60;
-
-struct curl_easy_deleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
+// The run is shorter than this; the trust store is parsed once.
+constexpr long trust_store_cache_seconds = 24 * 60 * 60;
 
 struct curl_slist_deleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -105,8 +102,13 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (!endpoint.ca_file.empty()) set(CURLOPT_CAINFO, endpoint.ca_file.c_str());
+  // libcurl caches a parsed CA file only when no CA directory is set, and
+  // Debian's libcurl sets one by default; its bundle holds the same roots.
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_CA_CACHE_TIMEOUT, trust_store_cache_seconds);
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
+  set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   set(CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
   set(CURLOPT_TIMEOUT, request_timeout_seconds);
   set(CURLOPT_POST, 1L);
@@ -120,15 +122,21 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
 
 }  // namespace
 
-https_client::https_client(api_endpoint endpoint) : endpoint_(std::move(endpoint)) {
-  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)global_init;  // a failure shows as a failed curl_easy_init below
+namespace {
+
+bool curl_ready() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
 }
+
+}  // namespace
+
+https_client::https_client(api_endpoint endpoint)
+    : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}
 
 post_result https_client::post_form(const std::string& url, const std::string& body) const {
   using kind = transfer_failure::kind;
-  // A new handle per request: no connection, session or cookie survives.
-  curl_easy_ptr handle(curl_easy_init());
+  CURL* handle = handle_.get();
   if (!handle) return std::unexpected(transfer_failure{kind::other, true, "libcurl could not start a transfer"});
   // "Expect:" with no value stops libcurl from adding Expect: 100-continue.
   curl_slist_ptr headers(curl_slist_append(nullptr, "Expect:"));
@@ -136,19 +144,26 @@ post_result https_client::post_form(const std::string& url, const std::string& b
 
   reply_sink sink;
   char error_buffer[CURL_ERROR_SIZE] = {};
-  if (!configure(handle.get(), endpoint_, url, body, headers.get(), sink, error_buffer))
+  // Every option is set again for each request, so nothing of the last one
+  // (its body, its reply buffer) can leak into this one.
+  if (!configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer))
     return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
 
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = curl_easy_perform(handle);
+  // The handle outlives this call; leave it pointing at nothing of ours.
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
   if (code != CURLE_OK) {
     transfer_failure failure{sink.overflowed ? kind::too_large : classify(code), false,
                              error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};
     failure.nothing_sent = failure.what == kind::resolve || failure.what == kind::connect ||
-                           handshake_unfinished(handle.get());
+                           handshake_unfinished(handle);
     return std::unexpected(std::move(failure));
   }
   http_reply reply;
-  curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.body = std::move(sink.body);
   return reply;
 }
