@@ -143,7 +143,7 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
     kind what;
     const char* detail;
   } cases[] = {
-      {"crafted_filepass.xls", kind::encrypted, "the workbook is protected by a password"},
+      {"lo_cells_encrypted.xls", kind::encrypted, "the workbook is protected by a password"},
       {"crafted_unpaired_surrogate.xls", kind::corrupt,
        "SST record at offset 44: string 0: character 0 of a string is an unpaired surrogate"},
       {"lo_cells_truncated.xls", kind::corrupt, "the compound file is damaged: Problems reading directory"},
