@@ -4,13 +4,10 @@
 
 biff_continued_reader::biff_continued_reader(std::vector<std::span<const std::uint8_t>> segments) {
   segments_.reserve(segments.size());
-  for (auto segment : segments) segments_.emplace_back(segment);
-}
-
-std::size_t biff_continued_reader::remaining() const {
-  std::size_t total = 0;
-  for (std::size_t i = index_; i < segments_.size(); ++i) total += segments_[i].remaining();
-  return total;
+  for (auto segment : segments) {
+    segments_.emplace_back(segment);
+    remaining_ += segment.size();
+  }
 }
 
 byte_reader* biff_continued_reader::current() {
@@ -21,6 +18,7 @@ byte_reader* biff_continued_reader::current() {
 std::optional<std::uint8_t> biff_continued_reader::u8() {
   byte_reader* reader = current();
   if (reader == nullptr) return std::nullopt;
+  --remaining_;
   return reader->u8();
 }
 
@@ -44,6 +42,7 @@ bool biff_continued_reader::skip(std::size_t count) {
     if (reader == nullptr) return false;
     const std::size_t here = std::min(count, reader->remaining());
     reader->skip(here);
+    remaining_ -= here;
     count -= here;
   }
   return true;
@@ -59,14 +58,17 @@ bool biff_continued_reader::characters(std::size_t count, bool wide, std::u16str
       if (++index_ >= segments_.size()) return false;
       const auto option = segments_[index_].u8();
       if (!option) return false;
+      --remaining_;
       wide = (*option & 0x01) != 0;
       continue;
     }
     if (wide) {
       const auto unit = reader.u16();
       if (!unit) return false;  // a code unit split between two records
+      remaining_ -= 2;
       out.push_back(static_cast<char16_t>(*unit));
     } else {
+      --remaining_;
       out.push_back(static_cast<char16_t>(*reader.u8()));
     }
     --count;

@@ -19,7 +19,7 @@ class biff_continued_reader {
   explicit biff_continued_reader(std::vector<std::span<const std::uint8_t>> segments);
 
   // Bytes left in this segment and the ones after it.
-  std::size_t remaining() const;
+  std::size_t remaining() const { return remaining_; }
 
   // Each fails (nullopt or false) when the bytes run out; the cursor is
   // then somewhere past the last good read, and the caller gives up.
@@ -38,4 +38,7 @@ class biff_continued_reader {
 
   std::vector<byte_reader> segments_;
   std::size_t index_ = 0;
+  // Kept as a count: summing the segments on every string would make a
+  // table of many strings over many records quadratic.
+  std::size_t remaining_ = 0;
 };
