@@ -102,7 +102,11 @@ bytes compound_file(const bytes& stream, const char* name) {
   return bytes(data, data + gsf_output_size(sink.get()));
 }
 
-std::string fixture_path(const std::string& name) { return std::string(XLS_FIXTURES) + "/" + name; }
+std::string source_path(const std::string& relative) {
+  return std::string(O2T_SOURCE_DIR) + "/" + relative;
+}
+
+std::string fixture_path(const std::string& name) { return source_path("tests/fixtures/xls/" + name); }
 
 bytes fixture(const std::string& name) {
   std::ifstream file(fixture_path(name), std::ios::binary);

@@ -49,8 +49,9 @@ bytes biff8_stream(const std::vector<sheet_part>& sheets, const bytes& globals =
 bytes compound_file(const bytes& stream, const char* name = "Workbook");
 
 // The path of a file under tests/fixtures/xls, and its bytes (empty when
-// it is missing).
+// it is missing); the path of a file of the source tree.
 std::string fixture_path(const std::string& name);
+std::string source_path(const std::string& relative);
 bytes fixture(const std::string& name);
 
 }  // namespace xls_test
