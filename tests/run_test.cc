@@ -1,0 +1,185 @@
+// Whole runs of the tool as a separate process, over real TLS against the
+// local sandbox: what reaches the service, field by field and in order,
+// what the person sees (GBK bytes, nothing on standard error) and the exit
+// status.
+#include <gtest/gtest.h>
+
+#include "app/texts.h"
+#include "common/gbk.h"
+#include "support/export_writer.h"
+#include "support/sandbox_process.h"
+#include "support/subprocess.h"
+
+namespace {
+
+constexpr const char* credential = "12345,run-test-token-5f1c";
+constexpr const char* docs = "https://docs.telmaro.invalid/api/";
+
+struct run_output {
+  process_result process;
+  std::vector<std::string> lines;  // standard output decoded from GBK, split at line breaks
+};
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+run_output run_tool(const sandbox_process& sandbox, std::vector<std::string> args,
+                    std::optional<std::string> input = std::nullopt) {
+  args.insert(args.begin(), {sandbox.base_url(), sandbox.ca_file()});
+  run_output out{run_process(built_program("o2t_run_against"), args, std::move(input)), {}};
+  EXPECT_EQ(out.process.err, "");
+  EXPECT_FALSE(out.process.timed_out);
+  out.lines = split_lines(gbk_to_utf8(out.process.out));
+  return out;
+}
+
+std::vector<std::string> tip_lines() { return split_lines(tip(docs)); }
+
+bool succeeded(const std::string& line) { return line.find("completely success") != std::string::npos; }
+
+form_fields record_fields(std::string host, std::string type, std::string line, std::string value, std::string mx,
+                          std::string ttl) {
+  return {{"login_token", credential}, {"domain", "example.com"}, {"sub_domain", host},
+          {"record_type", type},       {"record_line", line},     {"value", value},
+          {"mx", mx},                  {"ttl", ttl},              {"format", "json"},
+          {"lang", "en"}};
+}
+
+std::vector<logged_request> logged(const sandbox_process& sandbox) {
+  auto requests = sandbox.requests();
+  EXPECT_TRUE(requests) << requests.error();
+  return requests.value_or(std::vector<logged_request>{});
+}
+
+sandbox_process start_sandbox(sandbox_settings settings = {}) {
+  auto sandbox = sandbox_process::start(settings);
+  if (!sandbox) {
+    ADD_FAILURE() << sandbox.error();
+    std::abort();
+  }
+  return std::move(*sandbox);
+}
+
+std::vector<std::string> args_for(const std::string& path) {
+  return {"-t", credential, "-d", "example.com", "-f", path};
+}
+
+}  // namespace
+
+TEST(run, typical_export_reaches_the_service_field_by_field) {
+  const std::string path = write_xlsx(
+      "typical.xlsx",
+      {{"Sheet1",
+        {export_header(),
+         record_row(std::string("www"), std::string("A"), 600.0, std::string("203.0.113.10"), {}, 2.0),
+         record_row(std::string("@"), std::string("MX"), 3600.0, std::string("mx.example.com."), 10.0, 1.0),
+         record_row(std::string("txt"), std::string("TXT"), 600.0, std::string(" v=spf1 ~all 中文 "), {}, 52.0),
+         record_row(std::string("cdn"), std::string("CNAME"), 600.0, std::string("cdn.example.net."), {},
+                    std::string(" 3 "))}}});
+  sandbox_process sandbox = start_sandbox();
+  const run_output out = run_tool(sandbox, args_for(path));
+  EXPECT_EQ(out.process.exit_status, 0);
+
+  const auto requests = logged(sandbox);
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0].path, "/api/Domain.Create");
+  EXPECT_EQ(requests[0].body, "login_token=12345%2Crun-test-token-5f1c&domain=example.com&format=json&lang=en");
+  const std::vector<form_fields> expected = {
+      record_fields("www", "A", "电信", "203.0.113.10", "", "600.0"),
+      record_fields("@", "MX", "默认", "mx.example.com.", "10.0", "3600.0"),
+      record_fields("txt", "TXT", "江苏电信", " v=spf1 ~all 中文 ", "", "600.0"),
+      record_fields("cdn", "CNAME", "联通", "cdn.example.net.", "", "600.0"),
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const logged_request& request = requests[i + 1];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/api/Record.Create");
+    EXPECT_EQ(request.content_type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(decode_form(request.body), expected[i]);
+    EXPECT_NE(request.connection, requests[i].connection);  // a fresh connection each
+    for (const auto& [name, value] : request.headers)
+      EXPECT_TRUE(name == "Accept" || name == "Content-Length" || name == "Content-Type" || name == "Host") << name;
+  }
+  // The percent-encoding as it went out, byte for byte.
+  EXPECT_EQ(requests[3].body,
+            "login_token=12345%2Crun-test-token-5f1c&domain=example.com&sub_domain=txt&record_type=TXT&"
+            "record_line=%E6%B1%9F%E8%8B%8F%E7%94%B5%E4%BF%A1&value=+v%3Dspf1+%7Eall+%E4%B8%AD%E6%96%87+&mx=&"
+            "ttl=600.0&format=json&lang=en");
+
+  ASSERT_EQ(out.lines.size(), 5u + 3u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(succeeded(out.lines[i])) << out.lines[i];
+  EXPECT_EQ(std::vector<std::string>(out.lines.begin() + 5, out.lines.end()), tip_lines());
+  EXPECT_EQ(out.process.out.find("run-test-token-5f1c"), std::string::npos);
+}
+
+TEST(run, sheets_in_order_and_a_wrong_header_stops_the_run) {
+  const auto www = record_row(std::string("www"), std::string("A"), 600.0, std::string("203.0.113.1"), {}, 2.0);
+  const auto ftp = record_row(std::string("ftp"), std::string("A"), 600.0, std::string("203.0.113.2"), {}, 3.0);
+  struct row {
+    const char* label;
+    std::vector<sheet_rows> sheets;
+    std::vector<std::string> hosts;  // records that reach the service, in order
+    bool header_refused;
+  } rows[] = {
+      {"two sheets", {{"第一页", {export_header(), www}}, {"第二页", {export_header(), ftp}}}, {"www", "ftp"}, false},
+      {"second header wrong",
+       {{"A", {export_header(), www}},
+        {"B", {{std::string("主机记录"), std::string("类型"), std::string("ttl"), std::string("记录值"),
+                std::string("优先级"), std::string("线路")},
+               ftp}}},
+       {"www"},
+       true},
+      {"header only", {{"S", {export_header()}}}, {}, false},
+      {"an empty row between records",
+       {{"S", {export_header(), www, {}, ftp}}},
+       {"www", "", "ftp"},
+       false},
+      {"first sheet empty", {{"S", {}}, {"T", {export_header(), www}}}, {}, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    sandbox_process sandbox = start_sandbox();
+    const run_output out = run_tool(sandbox, args_for(write_xlsx("sheets.xlsx", r.sheets)));
+    const auto requests = logged(sandbox);
+    ASSERT_EQ(requests.size(), 1 + r.hosts.size());
+    for (std::size_t i = 0; i < r.hosts.size(); ++i)
+      EXPECT_EQ(*find_field(decode_form(requests[i + 1].body), "sub_domain"), r.hosts[i]);
+    if (r.hosts.size() == 3) {
+      EXPECT_EQ(decode_form(requests[2].body), record_fields("", "", "默认", "", "", ""));
+    }
+    ASSERT_EQ(out.lines.size(), 1 + r.hosts.size() + (r.header_refused ? 1 : 3));
+    if (r.header_refused) {
+      EXPECT_EQ(out.lines.back(), header_message);
+      EXPECT_EQ(out.process.exit_status, 1);
+    } else {
+      EXPECT_EQ(std::vector<std::string>(out.lines.end() - 3, out.lines.end()), tip_lines());
+      EXPECT_EQ(out.process.exit_status, 0);
+    }
+  }
+}
+
+TEST(run, help_with_all_values_prints_usage_once_then_runs) {
+  const std::string path = write_xlsx("help.xlsx", {{"S", {export_header()}}});
+  sandbox_process sandbox = start_sandbox();
+  std::vector<std::string> args = {"-h", "-t", "1,first", "-t", credential, "--dom=example.com", "--f", path};
+  const run_output out = run_tool(sandbox, args);
+  EXPECT_EQ(out.process.exit_status, 0);
+  ASSERT_EQ(out.lines.size(), 1u + 1u + 3u);
+  EXPECT_EQ(out.lines[0], use_tip);
+  const auto requests = logged(sandbox);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(*find_field(decode_form(requests[0].body), "login_token"), credential);  // the later -t
+}
