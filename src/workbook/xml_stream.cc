@@ -1,0 +1,183 @@
+#include "workbook/xml_stream.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <memory>
+#include <vector>
+
+#include "workbook/xlsx_fault.h"
+
+namespace {
+
+struct parser_deleter {
+  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+using parser_ptr = std::unique_ptr<xmlParserCtxt, parser_deleter>;
+
+void ignore_generic_error(void*, const char*, ...) {}
+void ignore_structured_error(void*, xmlErrorPtr) {}
+
+// libxml2 sends what a parser context does not catch (encoding and memory
+// trouble) to per-thread fallback handlers that print to standard error;
+// they stay silent while we parse and are put back afterwards.
+class silent_libxml_fallbacks {
+ public:
+  silent_libxml_fallbacks()
+      : generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext),
+        structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext) {
+    xmlInitParser();
+    xmlSetGenericErrorFunc(nullptr, ignore_generic_error);
+    xmlSetStructuredErrorFunc(nullptr, ignore_structured_error);
+  }
+  ~silent_libxml_fallbacks() {
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+  }
+  silent_libxml_fallbacks(const silent_libxml_fallbacks&) = delete;
+  silent_libxml_fallbacks& operator=(const silent_libxml_fallbacks&) = delete;
+
+ private:
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+};
+
+struct parse_state {
+  explicit parse_state(xml_handler& handler) : handler(handler) {}
+
+  xml_handler& handler;
+  xmlParserCtxt* context = nullptr;
+  std::optional<std::string> stopped;    // why we or the handler stopped the parse
+  std::optional<std::string> xml_fault;  // the first error libxml2 reported
+  std::vector<xml_attribute> attributes;
+  std::vector<std::string> decoded_values;
+};
+
+parse_state& state_of(void* user) { return *static_cast<parse_state*>(user); }
+
+std::string_view view(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+void stop(parse_state& state, std::string why) {
+  if (!state.stopped) state.stopped = std::move(why);
+  xmlStopParser(state.context);
+}
+
+// Without entity substitution libxml2 hands SAX2 every "&" of an attribute
+// value as the character reference "&#38;", for a tree builder to undo.
+// With no DTD allowed no other reference can remain, so undoing that one
+// is the whole decoding.
+std::string undo_ampersand_references(std::string_view value) {
+  constexpr std::string_view reference = "&#38;";
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t at = 0; at < value.size();) {
+    if (value.substr(at, reference.size()) == reference) {
+      out += '&';
+      at += reference.size();
+    } else {
+      out += value[at++];
+    }
+  }
+  return out;
+}
+
+void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns, int, const xmlChar**,
+              int attribute_count, int, const xmlChar** attributes) {
+  parse_state& state = state_of(user);
+  if (state.stopped) return;
+  state.attributes.clear();
+  state.decoded_values.clear();
+  state.decoded_values.reserve(static_cast<std::size_t>(attribute_count));  // keeps the views below valid
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar* const* attribute = attributes + 5 * i;  // name, prefix, URI, value, value end
+    std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                           static_cast<std::size_t>(attribute[4] - attribute[3]));
+    if (value.find('&') != std::string_view::npos) {
+      state.decoded_values.push_back(undo_ampersand_references(value));
+      value = state.decoded_values.back();
+    }
+    state.attributes.push_back({view(attribute[2]), view(attribute[0]), value});
+  }
+  if (auto taken = state.handler.on_start(view(ns), view(name), state.attributes); !taken)
+    stop(state, std::move(taken.error()));
+}
+
+void on_end(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns) {
+  parse_state& state = state_of(user);
+  if (state.stopped) return;
+  if (auto taken = state.handler.on_end(view(ns), view(name)); !taken) stop(state, std::move(taken.error()));
+}
+
+void on_text(void* user, const xmlChar* text, int length) {
+  parse_state& state = state_of(user);
+  if (state.stopped || length <= 0) return;
+  std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  if (auto taken = state.handler.on_text(piece); !taken) stop(state, std::move(taken.error()));
+}
+
+// Called as soon as "<!DOCTYPE name ...>" is read, before any declaration
+// of its internal subset: nothing it declares is ever looked at.
+void on_doctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  stop(state_of(user), "the part has a DOCTYPE, which no workbook part carries");
+}
+
+void on_error(void* user, xmlErrorPtr error) {
+  parse_state& state = state_of(user);
+  if (error == nullptr || error->level < XML_ERR_ERROR || state.xml_fault) return;
+  std::string message = error->message == nullptr ? "" : error->message;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  state.xml_fault = "line " + std::to_string(error->line) + ": " + printable_ascii(message);
+}
+
+std::optional<std::string> verdict(const parse_state& state) {
+  if (state.stopped) return *state.stopped;
+  if (state.xml_fault) return "the XML is not well-formed (" + *state.xml_fault + ")";
+  if (state.context->wellFormed == 0) return std::string("the XML is not well-formed");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, workbook_error> parse_xml_part(zip_container& package, const std::string& part,
+                                                   xml_handler& handler) {
+  silent_libxml_fallbacks silence;
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = on_start;
+  sax.endElementNs = on_end;
+  sax.characters = on_text;
+  sax.cdataBlock = on_text;
+  sax.ignorableWhitespace = on_text;
+  sax.internalSubset = on_doctype;
+  sax.serror = on_error;
+
+  parse_state state{handler};
+  parser_ptr context(xmlCreatePushParserCtxt(&sax, &state, nullptr, 0, part.c_str()));
+  if (!context) return std::unexpected(part_fault(workbook_error::kind::too_large, part, "out of memory"));
+  state.context = context.get();
+  xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+
+  auto fed = package.read(part, [&](std::string_view chunk) -> std::expected<void, workbook_error> {
+    xmlParseChunk(context.get(), chunk.data(), static_cast<int>(chunk.size()), 0);
+    if (auto fault = verdict(state)) return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+    return {};
+  });
+  if (!fed) return fed;
+  xmlParseChunk(context.get(), nullptr, 0, 1);
+  if (auto fault = verdict(state)) return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+  return {};
+}
+
+std::optional<std::string_view> find_attribute(std::span<const xml_attribute> attributes, std::string_view ns,
+                                               std::string_view name) {
+  for (const xml_attribute& attribute : attributes)
+    if (attribute.name == name && attribute.ns == ns) return attribute.value;
+  return std::nullopt;
+}
