@@ -84,7 +84,7 @@ TEST(xls_reader, reads_the_cells_of_each_fixture) {
          {{"A1", text("主机记录")}, {"B1", text("类型")}, {"C1", text("TTL")},
           {"D1", text("记录值")},   {"E1", text("优先级")}, {"F1", text("线路")},
           {"A2", text("www")}, {"B2", text("A")}, {"C2", 600.0}, {"D2", text("1.2.3.4")},
-          {"F2", 0.0}, {"A3", text("邮件")}, {"B3", true}, {"C3", error(42)}}},
+          {"F2", 0.0}, {"A3", text("mail")}, {"B3", true}, {"C3", error(42)}}},
         {"Second", 1, 1, {{"A1", text("第二页")}}}}},
       {"xlwt_values.xls",
        {{"值", 4, 11,
@@ -145,7 +145,7 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
   } cases[] = {
       {"lo_cells_encrypted.xls", kind::encrypted, "the workbook is protected by a password"},
       {"crafted_unpaired_surrogate.xls", kind::corrupt,
-       "SST record at offset 44: string 0: character 0 of a string is an unpaired surrogate"},
+       "SST record at offset 428: string 0: character 0 of a string is an unpaired surrogate"},
       {"lo_cells_truncated.xls", kind::corrupt, "the compound file is damaged: Problems reading directory"},
       {"crafted_biff4.xls", kind::unsupported, "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"},
   };
@@ -165,6 +165,15 @@ bytes sst(std::uint32_t count, const bytes& strings) {
 // A workbook of one sheet "S" holding `records`.
 bytes one_sheet(const bytes& records, const bytes& shared_strings = {}) {
   return xls_test::compound_file(xls_test::biff8_stream({{"S", records}}, {}, shared_strings));
+}
+
+TEST(xls_reader, joins_a_surrogate_pair_split_between_records) {
+  const bytes shared = fields()
+                           .raw(record(biff::sst, fields().u32(1).u32(1).u16(2).u8(1).u16(0xD83D)))
+                           .raw(record(biff::continue_record, fields().u8(1).u16(0xDE00)));
+  auto book = read_xls(one_sheet(record(biff::labelsst, fields().raw(cell(0, 0)).u32(0)), shared));
+  ASSERT_TRUE(book) << book.error().detail;
+  EXPECT_EQ(book->sheets[0].row(0), std::vector<cell_value>{text("😀")});
 }
 
 TEST(xls_reader, refuses_records_that_fail_a_check) {
