@@ -105,10 +105,17 @@ void sandbox_server::route() {
     res.status = set ? 200 : 400;
     res.set_content(set ? status_body("1", "fault set") : status_body("-1", set.error()), json_type);
   });
-  http_.Get("/_sandbox/.*", [this](const Request& req, Response& res) {
+  const auto unknown_control = [this](const Request& req, Response& res) {
     note_connection(req, true);
     res.status = 404;
     res.set_content(status_body("-3", "Unknown sandbox endpoint"), json_type);
+  };
+  http_.Get("/_sandbox/.*", unknown_control);
+  // cpp-httplib tries content-reader handlers first, so this must be one
+  // to come before the API's catch-all below.
+  http_.Post("/_sandbox/.*", [unknown_control](const Request& req, Response& res, const ContentReader& reader) {
+    read_body(req, reader);  // so a kept-alive connection stays in step
+    unknown_control(req, res);
   });
 
   const auto with_body = [this](const Request& req, Response& res, const ContentReader& reader) {
@@ -144,7 +151,8 @@ void sandbox_server::handle_api(const httplib::Request& req, httplib::Response& 
     if (fault == fault_mode::none) reply = answer(req, operation, body);
   }
   if (fault != fault_mode::none) {
-    const std::string* token = find_field(decode_form(body), "login_token");
+    const form_fields form = decode_form(body);
+    const std::string* token = find_field(form, "login_token");
     fill_fault_reply(fault, req, res, {&stopping_, port_, token ? *token : std::string()});
     return;
   }
