@@ -36,12 +36,12 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 run_output run_tool(const sandbox_process& sandbox, std::vector<std::string> args,
-                    std::optional<std::string> input = std::nullopt) {
+                    std::optional<std::string> input = std::nullopt, bool output_is_gbk = true) {
   args.insert(args.begin(), {sandbox.base_url(), sandbox.ca_file()});
   run_output out{run_process(built_program("o2t_run_against"), args, std::move(input)), {}};
   EXPECT_EQ(out.process.err, "");
   EXPECT_FALSE(out.process.timed_out);
-  out.lines = split_lines(gbk_to_utf8(out.process.out));
+  out.lines = split_lines(output_is_gbk ? gbk_to_utf8(out.process.out) : out.process.out);
   return out;
 }
 
@@ -182,4 +182,132 @@ TEST(run, help_with_all_values_prints_usage_once_then_runs) {
   const auto requests = logged(sandbox);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(*find_field(decode_form(requests[0].body), "login_token"), credential);  // the later -t
+}
+
+namespace {
+
+std::string two_record_export() {
+  return write_xlsx(
+      "two.xlsx",
+      {{"记录",
+        {export_header(),
+         record_row(std::string("www"), std::string("A"), 600.0, std::string("203.0.113.1"), {}, 2.0),
+         record_row(std::string("ftp"), std::string("A"), 600.0, std::string("203.0.113.2"), {}, 3.0)}}});
+}
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TEST(run, error_status_with_a_body_is_a_reply_like_any_other) {
+  sandbox_process sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox.set_fault("http500", "Record.Create"));
+  const run_output out = run_tool(sandbox, args_for(two_record_export()));
+  EXPECT_EQ(out.process.exit_status, 0);
+  ASSERT_EQ(out.lines.size(), 3u + 3u);
+  EXPECT_EQ(out.lines[1], R"({"status":{"code":"500","message":"Internal server error"}})");
+  EXPECT_TRUE(succeeded(out.lines[2]));
+  EXPECT_EQ(logged(sandbox).size(), 3u);
+}
+
+TEST(run, record_without_a_reply_is_named_listed_and_fails_the_run) {
+  sandbox_process sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox.set_fault("close_mid_reply", "Record.Create"));
+  const run_output out = run_tool(sandbox, args_for(two_record_export()));
+  EXPECT_EQ(out.process.exit_status, 1);
+  ASSERT_EQ(out.lines.size(), 3u + 3u + 2u) << out.process.out;
+  EXPECT_TRUE(succeeded(out.lines[0]));
+  EXPECT_TRUE(starts_with(out.lines[1], "Error: 工作表“记录”第2行的记录请求未能完成（回复完成之前连接已中断：")) << out.lines[1];
+  EXPECT_TRUE(out.lines[1].ends_with("），请到telmaro上核对这条记录")) << out.lines[1];
+  EXPECT_TRUE(succeeded(out.lines[2]));  // the run went on
+  EXPECT_EQ(std::vector<std::string>(out.lines.begin() + 3, out.lines.begin() + 6), tip_lines());
+  EXPECT_EQ(out.lines[6], "以下1个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:");
+  EXPECT_EQ(out.lines[7], "\t工作表“记录”第2行: 主机记录 www, 类型 A, 记录值 203.0.113.1");
+  // Sent once: a request that may have reached the service is never sent again.
+  EXPECT_EQ(logged(sandbox).size(), 3u);
+}
+
+TEST(run, domain_request_without_a_reply_stops_before_any_record) {
+  sandbox_process sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox.set_fault("close_mid_reply", "Domain.Create"));
+  const run_output out = run_tool(sandbox, args_for(two_record_export()));
+  EXPECT_EQ(out.process.exit_status, 1);
+  ASSERT_EQ(out.lines.size(), 1u);
+  EXPECT_TRUE(starts_with(out.lines[0], "Error: 创建域名的请求未能完成（回复完成之前连接已中断：")) << out.lines[0];
+  EXPECT_TRUE(out.lines[0].ends_with("），已停止，没有发送任何记录"));
+  EXPECT_EQ(logged(sandbox).size(), 1u);
+}
+
+TEST(run, certificate_for_another_host_sends_nothing) {
+  sandbox_process sandbox = start_sandbox({.cert = "wrong-host"});
+  const run_output out = run_tool(sandbox, args_for(two_record_export()));
+  EXPECT_EQ(out.process.exit_status, 1);
+  ASSERT_EQ(out.lines.size(), 1u);
+  EXPECT_TRUE(starts_with(out.lines[0], "Error: 创建域名的请求未能完成（服务器证书校验失败，对方可能不是telmaro的服务器："))
+      << out.lines[0];
+  EXPECT_TRUE(logged(sandbox).empty());
+}
+
+TEST(run, stalled_reply_times_out_and_the_run_goes_on) {
+  sandbox_process sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create"));
+  std::vector<std::string> args = args_for(two_record_export());
+  args.insert(args.begin(), "--timeout=2");
+  const auto started = std::chrono::steady_clock::now();
+  const run_output out = run_tool(sandbox, args);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2 + 2 + 2));
+  EXPECT_EQ(out.process.exit_status, 1);
+  ASSERT_GE(out.lines.size(), 3u);
+  EXPECT_TRUE(starts_with(out.lines[1], "Error: 工作表“记录”第2行的记录请求未能完成（等待服务器回复超时：")) << out.lines[1];
+  EXPECT_TRUE(succeeded(out.lines[2]));
+  EXPECT_EQ(logged(sandbox).size(), 3u);
+}
+
+TEST(run, replies_print_as_gbk_whatever_bytes_they_hold) {
+  for (const char* fault : {"not_utf8", "outside_gbk"}) {
+    SCOPED_TRACE(fault);
+    sandbox_process sandbox = start_sandbox();
+    ASSERT_TRUE(sandbox.set_fault(fault, "Record.Create"));
+    const run_output out = run_tool(sandbox, args_for(two_record_export()));
+    EXPECT_EQ(out.process.exit_status, 0);
+    ASSERT_EQ(out.lines.size(), 6u);  // gbk_to_utf8 fails the test on any byte that is not GBK
+    EXPECT_NE(out.lines[1].find('?'), std::string::npos) << out.lines[1];
+    EXPECT_TRUE(succeeded(out.lines[2]));
+  }
+}
+
+TEST(run, token_is_masked_where_a_reply_echoes_it) {
+  sandbox_process sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox.set_fault("echo_token", "Domain.Create"));
+  const run_output out = run_tool(sandbox, args_for(two_record_export()));
+  ASSERT_FALSE(out.lines.empty());
+  EXPECT_NE(out.lines[0].find("12345,***"), std::string::npos) << out.lines[0];
+  EXPECT_EQ(out.process.out.find("run-test-token-5f1c"), std::string::npos);
+}
+
+TEST(run, credential_from_standard_input) {
+  sandbox_process sandbox = start_sandbox();
+  const run_output out = run_tool(sandbox, {"-t", "-", "-d", "example.com", "-f", two_record_export()},
+                                  std::string(credential) + "\r\nnot read\n");
+  EXPECT_EQ(out.process.exit_status, 0);
+  const auto requests = logged(sandbox);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(*find_field(decode_form(requests[2].body), "login_token"), credential);
+  EXPECT_EQ(out.process.out.find("run-test-token-5f1c"), std::string::npos);
+
+  const run_output empty = run_tool(sandbox, {"-t", "-", "-d", "example.com", "-f", two_record_export()}, "");
+  EXPECT_EQ(empty.process.exit_status, 2);
+  EXPECT_EQ(empty.lines, std::vector<std::string>{std::string(use_tip)});
+}
+
+TEST(run, utf8_output_is_the_gbk_output_decoded) {
+  sandbox_process gbk_sandbox = start_sandbox();
+  const run_output gbk = run_tool(gbk_sandbox, args_for(two_record_export()));
+  sandbox_process utf8_sandbox = start_sandbox();
+  std::vector<std::string> args = args_for(two_record_export());
+  args.push_back("-u");  // after the path: ignored, reading has stopped
+  args.insert(args.begin(), "-u");
+  const run_output utf8 = run_tool(utf8_sandbox, args, std::nullopt, false);
+  EXPECT_EQ(utf8.process.out, gbk_to_utf8(gbk.process.out));
+  EXPECT_EQ(utf8.lines.size(), 6u);
 }

@@ -6,6 +6,8 @@
 struct api_endpoint {
   std::string api_base;  // HTTPS address, without a trailing "/"
   std::string ca_file;   // PEM file of trusted roots; empty: the system's
+  long connect_timeout_seconds = 15;
+  long request_timeout_seconds = 60;  // for the whole request, reply included
 };
 
 // `api_base` followed by the operation.

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr long connect_timeout_seconds = 15;
-constexpr long request_timeout_seconds = 60;
 // The run is shorter than this; the trust store is parsed once.
 constexpr long trust_store_cache_seconds = 24 * 60 * 60;
 
@@ -109,8 +107,8 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
   set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-  set(CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
-  set(CURLOPT_TIMEOUT, request_timeout_seconds);
+  set(CURLOPT_CONNECTTIMEOUT, endpoint.connect_timeout_seconds);
+  set(CURLOPT_TIMEOUT, endpoint.request_timeout_seconds);
   set(CURLOPT_POST, 1L);
   set(CURLOPT_POSTFIELDS, body.c_str());
   set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -5,6 +5,7 @@
 #include "app/run.h"
 
 int main(int argc, char** argv) {
-  const run_settings settings{{ORVIK2TELMARO_API_BASE, ORVIK2TELMARO_CA_FILE}, ORVIK2TELMARO_DOCS_ADDRESS};
+  const run_settings settings{{.api_base = ORVIK2TELMARO_API_BASE, .ca_file = ORVIK2TELMARO_CA_FILE},
+                              ORVIK2TELMARO_DOCS_ADDRESS};
   return run(std::span<char* const>(argv, static_cast<std::size_t>(argc)), settings);
 }
