@@ -158,6 +158,34 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
   }
 }
 
+// The same workbook saved in both formats must read the same, so that
+// both give the same requests.
+TEST(xls_reader, a_workbook_saved_as_xls_and_as_xlsx_reads_the_same) {
+  const struct {
+    const char* xls;
+    const char* xlsx;
+  } cases[] = {
+      {"tests/fixtures/xls/lo_cells.xls", "tests/fixtures/xls/lo_cells.xlsx"},
+      {"tests/fixtures/xls/lo_cells_xls_named.xlsx", "tests/fixtures/xls/lo_cells_xlsx_named.xls"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xls);
+    auto legacy = open_workbook(xls_test::source_path(c.xls));
+    auto open_xml = open_workbook(xls_test::source_path(c.xlsx));
+    ASSERT_TRUE(legacy) << legacy.error().detail;
+    ASSERT_TRUE(open_xml) << open_xml.error().detail;
+    ASSERT_EQ(legacy->sheets.size(), open_xml->sheets.size());
+    for (std::size_t i = 0; i < legacy->sheets.size(); ++i) {
+      const sheet& a = legacy->sheets[i];
+      const sheet& b = open_xml->sheets[i];
+      EXPECT_EQ(a.name(), b.name());
+      ASSERT_EQ(a.row_count(), b.row_count());
+      EXPECT_EQ(a.width(), b.width());
+      for (std::uint32_t row = 0; row < a.row_count(); ++row) EXPECT_EQ(a.row(row), b.row(row)) << row;
+    }
+  }
+}
+
 bytes sst(std::uint32_t count, const bytes& strings) {
   return record(biff::sst, fields().u32(count).u32(count).raw(strings));
 }
