@@ -101,7 +101,7 @@ std::expected<sandbox_process, std::string> sandbox_process::start(const sandbox
 
   std::vector<std::string> arguments = {sandbox_binary(), "--state-dir", sandbox.state_dir_, "--port", "0",
                                         "--cert", settings.cert, "--lifetime",
-                                        std::to_string(settings.lifetime_seconds)};
+                                        std::to_string(settings.lifetime_seconds), "--exit-with-parent"};
   if (!settings.base_path.empty()) arguments.insert(arguments.end(), {"--base-path", settings.base_path});
   if (!settings.tls_min.empty()) arguments.insert(arguments.end(), {"--tls-min", settings.tls_min});
   if (!settings.tls_max.empty()) arguments.insert(arguments.end(), {"--tls-max", settings.tls_max});

@@ -1,8 +1,8 @@
 // Runs the built telmaro-sandbox as a child process for one test: a fresh
 // state directory, a free port on 127.0.0.1, a throwaway CA, and a stop
-// (SIGTERM, then SIGKILL) when the object goes. Its control calls pin the
-// server's key, so they work whatever certificate or TLS version the
-// sandbox was started with.
+// (SIGTERM, then SIGKILL) when the object goes, or when the thread that
+// started it ends. Its control calls pin the server's key, so they work
+// whatever certificate or TLS version the sandbox was started with.
 #pragma once
 
 #include <sys/types.h>

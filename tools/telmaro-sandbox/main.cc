@@ -5,6 +5,8 @@
 // its certificate, then port once it listens) and stops after its lifetime
 // or on SIGTERM/SIGINT.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A crashed test binary leaves no sandbox behind. The signal follows the
+  // end of the thread that started us; a parent gone before this line shows
+  // as ppid 1 (unless a subreaper adopted us).
+  if (options->exit_with_parent && (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() == 1)) return 0;
   // A client that goes away mid-reply must not end the server.
   signal(SIGPIPE, SIG_IGN);
 

@@ -10,18 +10,20 @@
 
 namespace {
 
-enum option_id { opt_port = 1, opt_base_path, opt_state_dir, opt_cert, opt_tls_min, opt_tls_max, opt_lifetime, opt_verbose };
+enum option_id { opt_port = 1, opt_base_path, opt_state_dir, opt_cert, opt_tls_min, opt_tls_max, opt_lifetime, opt_verbose,
+                 opt_exit_with_parent };
 
 constexpr option long_options[] = {
-    {"base-path", required_argument, nullptr, opt_base_path},
-    {"cert",      required_argument, nullptr, opt_cert},
-    {"lifetime",  required_argument, nullptr, opt_lifetime},
-    {"port",      required_argument, nullptr, opt_port},
-    {"state-dir", required_argument, nullptr, opt_state_dir},
-    {"tls-max",   required_argument, nullptr, opt_tls_max},
-    {"tls-min",   required_argument, nullptr, opt_tls_min},
-    {"verbose",   no_argument,       nullptr, opt_verbose},
-    {nullptr,     0,                 nullptr, 0},
+    {"base-path",        required_argument, nullptr, opt_base_path},
+    {"cert",             required_argument, nullptr, opt_cert},
+    {"exit-with-parent", no_argument,       nullptr, opt_exit_with_parent},
+    {"lifetime",         required_argument, nullptr, opt_lifetime},
+    {"port",             required_argument, nullptr, opt_port},
+    {"state-dir",        required_argument, nullptr, opt_state_dir},
+    {"tls-max",          required_argument, nullptr, opt_tls_max},
+    {"tls-min",          required_argument, nullptr, opt_tls_min},
+    {"verbose",          no_argument,       nullptr, opt_verbose},
+    {nullptr,            0,                 nullptr, 0},
 };
 
 std::optional<cert_kind> cert_from_name(std::string_view name) {
@@ -84,6 +86,9 @@ std::expected<sandbox_options, std::string> parse_sandbox_options(int argc, char
       }
       case opt_verbose:
         options.verbose = true;
+        break;
+      case opt_exit_with_parent:
+        options.exit_with_parent = true;
         break;
       default:
         return std::unexpected("unknown option or missing value");
