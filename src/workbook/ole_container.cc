@@ -65,15 +65,15 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
-// Directory names compare without regard to case in compound files.
-gsf_input_ptr find_stream(GsfInfile* root, std::string_view wanted) {
+// The index of the child named `wanted`, or -1. Directory names compare
+// without regard to case in compound files.
+int find_stream(GsfInfile* root, std::string_view wanted) {
   const int children = gsf_infile_num_children(root);
   for (int i = 0; i < children; ++i) {
     const char* name = gsf_infile_name_by_index(root, i);
-    if (name != nullptr && same_name(name, wanted))
-      return gsf_input_ptr(gsf_infile_child_by_index(root, i));
+    if (name != nullptr && same_name(name, wanted)) return i;
   }
-  return nullptr;
+  return -1;
 }
 
 std::expected<std::vector<std::uint8_t>, workbook_error> copy_stream(GsfInput* stream,
@@ -116,10 +116,13 @@ std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::ranges::replace_if(why, [](char c) { return c < 0x20 || c > 0x7E; }, '?');
     return std::unexpected(corrupt("the compound file is damaged: " + why));
   }
-  gsf_input_ptr stream = find_stream(root.get(), "Workbook");
-  if (!stream) stream = find_stream(root.get(), "Book");
-  if (!stream)
+  int index = find_stream(root.get(), "Workbook");
+  if (index < 0) index = find_stream(root.get(), "Book");
+  if (index < 0)
     return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook,
                                           "the compound file holds no workbook stream"});
+  // libgsf refuses a stream whose sector chain does not fit its size.
+  gsf_input_ptr stream(gsf_infile_child_by_index(root.get(), index));
+  if (!stream) return std::unexpected(corrupt("the workbook stream's sectors do not match its size"));
   return copy_stream(stream.get(), file.size());
 }

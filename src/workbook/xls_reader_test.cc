@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "workbook/biff_records.h"
@@ -183,6 +184,32 @@ TEST(xls_reader, a_workbook_saved_as_xls_and_as_xlsx_reads_the_same) {
       EXPECT_EQ(a.width(), b.width());
       for (std::uint32_t row = 0; row < a.row_count(); ++row) EXPECT_EQ(a.row(row), b.row(row)) << row;
     }
+  }
+}
+
+// The directory entry's size field, 64 bits from offset 0x78, patched.
+TEST(xls_reader, a_stream_size_that_does_not_fit_its_sectors_is_refused) {
+  const bytes file = xls_test::fixture("crafted_records.xls");
+  const std::u16string name = u"Workbook";
+  const auto* first = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto entry = std::search(file.begin(), file.end(), first, first + name.size() * 2);
+  ASSERT_NE(entry, file.end());
+  const struct {
+    std::uint64_t size;
+    const char* detail;
+  } cases[] = {
+      {100, "the workbook stream's sectors do not match its size"},
+      {std::uint64_t{1} << 62, "the workbook stream is empty"},  // a v3 file: the low half counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    bytes damaged = file;
+    for (int i = 0; i < 8; ++i)
+      damaged[(entry - file.begin()) + 0x78 + i] = static_cast<std::uint8_t>(c.size >> (8 * i));
+    auto book = read_xls(damaged);
+    ASSERT_FALSE(book);
+    EXPECT_EQ(book.error().what, workbook_error::kind::corrupt);
+    EXPECT_EQ(book.error().detail, c.detail);
   }
 }
 
