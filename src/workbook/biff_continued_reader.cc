@@ -1,3 +1,5 @@
+// Moves through a record and its CONTINUE records; the string layouts on
+// top of it are biff_strings.cc's.
 #include "workbook/biff_continued_reader.h"
 
 #include <algorithm>

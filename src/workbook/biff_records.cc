@@ -1,3 +1,5 @@
+// Record headers and names for the BIFF readers; what a record holds is
+// read in xls_globals.cc and xls_sheet.cc.
 #include "workbook/biff_records.h"
 
 #include <algorithm>

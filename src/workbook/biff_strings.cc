@@ -1,3 +1,5 @@
+// BIFF8 and BIFF5/7 strings to UTF-8; the caller knows where each string
+// sits and names the record in its message.
 #include "workbook/biff_strings.h"
 
 #include "common/utf8.h"

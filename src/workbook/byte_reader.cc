@@ -1,3 +1,5 @@
+// The bounds-checked cursor of byte_reader.h; every multi-byte read is
+// assembled byte by byte, so host byte order never matters.
 #include "workbook/byte_reader.h"
 
 #include <bit>

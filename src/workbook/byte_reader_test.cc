@@ -1,3 +1,4 @@
+// byte_reader's one promise: a read past the end fails and moves nowhere.
 #include "workbook/byte_reader.h"
 
 #include <gtest/gtest.h>

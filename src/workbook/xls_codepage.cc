@@ -1,3 +1,4 @@
+// Windows code page numbers to iconv names, and the conversion itself.
 #include "workbook/xls_codepage.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The globals walk: one pass from the first BOF to its EOF, keeping what
+// the sheets need. The sheets' own records are xls_sheet.cc's.
 #include "workbook/xls_globals.h"
 
 #include <unordered_set>

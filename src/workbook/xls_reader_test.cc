@@ -1,3 +1,5 @@
+// The legacy reader on the committed corpus (tests/fixtures/xls, rebuilt by
+// make_fixtures.py) and on records built here to show one fault each.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One worksheet's records to cells. The used range, padding and repeated
+// cells are sheet_builder's to judge, as for .xlsx.
 #include "workbook/xls_sheet.h"
 
 #include <algorithm>
@@ -49,7 +51,8 @@ class sheet_reader {
   std::expected<cell_place, workbook_error> read_place(const biff_record& record,
                                                        byte_reader& reader);
   step check_column(const biff_record& record, std::uint32_t column);
-  step set(const biff_record& record, cell_place place, bool accepted);
+  // Turns sheet_builder's refusal of a position into an error.
+  step placed(const biff_record& record, cell_place place, bool accepted);
   step set_error(const biff_record& record, cell_place place, std::uint8_t code);
   std::expected<std::string, std::string> inline_string(const biff_record& record,
                                                         byte_reader& reader);
@@ -142,7 +145,7 @@ step sheet_reader::check_column(const biff_record& record, std::uint32_t column)
   return {};
 }
 
-step sheet_reader::set(const biff_record& record, cell_place place, bool accepted) {
+step sheet_reader::placed(const biff_record& record, cell_place place, bool accepted) {
   if (!accepted) return std::unexpected(record_error(record, at(place) + " is out of range"));
   return {};
 }
@@ -151,7 +154,7 @@ step sheet_reader::set_error(const biff_record& record, cell_place place, std::u
   if (std::ranges::find(error_codes, code) == error_codes.end())
     return std::unexpected(
         record_error(record, at(place) + " holds unknown error code " + std::to_string(code)));
-  return set(record, place, builder_.set_error(place.row, place.column, code));
+  return placed(record, place, builder_.set_error(place.row, place.column, code));
 }
 
 step sheet_reader::read_number(const biff_record& record) {
@@ -160,7 +163,7 @@ step sheet_reader::read_number(const biff_record& record) {
   if (!place) return std::unexpected(place.error());
   const auto value = reader.f64();
   if (!value) return std::unexpected(too_short(record));
-  return set(record, *place, builder_.set_number(place->row, place->column, *value));
+  return placed(record, *place, builder_.set_number(place->row, place->column, *value));
 }
 
 step sheet_reader::read_rk(const biff_record& record) {
@@ -169,7 +172,7 @@ step sheet_reader::read_rk(const biff_record& record) {
   if (!place) return std::unexpected(place.error());
   const auto rk = reader.u32();
   if (!rk) return std::unexpected(too_short(record));
-  return set(record, *place, builder_.set_number(place->row, place->column, rk_value(*rk)));
+  return placed(record, *place, builder_.set_number(place->row, place->column, rk_value(*rk)));
 }
 
 step sheet_reader::read_mulrk(const biff_record& record) {
@@ -192,7 +195,7 @@ step sheet_reader::read_mulrk(const biff_record& record) {
     reader.skip(2);
     const cell_place place{*row, static_cast<std::uint16_t>(*first + i)};
     const double value = rk_value(*reader.u32());
-    if (auto ok = set(record, place, builder_.set_number(place.row, place.column, value)); !ok)
+    if (auto ok = placed(record, place, builder_.set_number(place.row, place.column, value)); !ok)
       return ok;
   }
   return {};
@@ -208,7 +211,7 @@ step sheet_reader::read_labelsst(const biff_record& record) {
     return std::unexpected(record_error(
         record, at(*place) + " refers to shared string " + std::to_string(*index) + " of " +
                     std::to_string(globals_.shared_strings.size())));
-  return set(record, *place,
+  return placed(record, *place,
              builder_.set_text(place->row, place->column, globals_.shared_strings[*index]));
 }
 
@@ -226,7 +229,7 @@ step sheet_reader::read_label(const biff_record& record) {
   if (!place) return std::unexpected(place.error());
   auto text = inline_string(record, reader);
   if (!text) return std::unexpected(record_error(record, at(*place) + ": " + text.error()));
-  return set(record, *place, builder_.set_text(place->row, place->column, *text));
+  return placed(record, *place, builder_.set_text(place->row, place->column, *text));
 }
 
 step sheet_reader::read_boolerr(const biff_record& record) {
@@ -239,7 +242,7 @@ step sheet_reader::read_boolerr(const biff_record& record) {
   if (*is_error == 1) return set_error(record, *place, *value);
   if (*is_error != 0 || *value > 1)
     return std::unexpected(record_error(record, at(*place) + " is neither a boolean nor an error"));
-  return set(record, *place, builder_.set_boolean(place->row, place->column, *value == 1));
+  return placed(record, *place, builder_.set_boolean(place->row, place->column, *value == 1));
 }
 
 step sheet_reader::read_formula(const biff_record& record) {
@@ -253,16 +256,16 @@ step sheet_reader::read_formula(const biff_record& record) {
   // two bytes, which no double in use has; its kind is in the first byte.
   if (bytes[6] != 0xFF || bytes[7] != 0xFF) {
     const double value = *byte_reader(bytes).f64();
-    return set(record, *place, builder_.set_number(place->row, place->column, value));
+    return placed(record, *place, builder_.set_number(place->row, place->column, value));
   }
   switch (bytes[0]) {
     case 0: return read_formula_string(record, *place);
     case 1:
       if (bytes[2] > 1)
         return std::unexpected(record_error(record, at(*place) + " caches a boolean that is neither"));
-      return set(record, *place, builder_.set_boolean(place->row, place->column, bytes[2] == 1));
+      return placed(record, *place, builder_.set_boolean(place->row, place->column, bytes[2] == 1));
     case 2: return set_error(record, *place, bytes[2]);
-    case 3: return set(record, *place, builder_.set_text(place->row, place->column, ""));
+    case 3: return placed(record, *place, builder_.set_text(place->row, place->column, ""));
     default:
       return std::unexpected(record_error(
           record, at(*place) + " caches a result of unknown kind " + std::to_string(bytes[0])));
@@ -288,7 +291,7 @@ step sheet_reader::read_formula_string(const biff_record& formula, cell_place pl
     text = read_byte_string(reader, biff_count::word, *globals_.codepage);
   }
   if (!text) return std::unexpected(record_error(*record, at(place) + ": " + text.error()));
-  return set(*record, place, builder_.set_text(place.row, place.column, *text));
+  return placed(*record, place, builder_.set_text(place.row, place.column, *text));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Builds the in-memory records and compound files of xls_test_files.h;
+// libgsf writes the container, as a real writer would.
 #include "workbook/xls_test_files.h"
 
 #include <gsf/gsf-outfile-msole.h>
