@@ -99,7 +99,7 @@ std::expected<sandbox_process, std::string> sandbox_process::start(const sandbox
   sandbox.control_peer_.pinned_key_file = sandbox.state_dir_ + "/server-key.pem";
   sandbox.base_path_ = settings.base_path;
 
-  std::vector<std::string> arguments = {sandbox_binary(), "--state-dir", sandbox.state_dir_, "--port", "0",
+  std::vector<std::string> arguments = {sandbox_binary(), "--state-dir", sandbox.state_dir_, "--port", std::to_string(settings.port),
                                         "--cert", settings.cert, "--lifetime",
                                         std::to_string(settings.lifetime_seconds), "--exit-with-parent"};
   if (!settings.base_path.empty()) arguments.insert(arguments.end(), {"--base-path", settings.base_path});

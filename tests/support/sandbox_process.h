@@ -23,6 +23,7 @@ struct sandbox_settings {
   std::string tls_min = {};        // "1.0" to "1.3"; empty: OpenSSL's default
   std::string tls_max = {};
   int lifetime_seconds = 120;  // the sandbox stops by itself after this
+  int port = 0;                // 0: a free port chosen by the system
 };
 
 class sandbox_process {
