@@ -109,7 +109,6 @@ std::expected<sheet, std::string> sheet_builder::finish() && {
   }
   sheet_.row_count_ = rows;
   sheet_.width_ = width;
-  cells.shrink_to_fit();
   sheet_.text_pool_.shrink_to_fit();
   return std::move(sheet_);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -44,7 +45,9 @@ class sheet {
   std::string name_;
   std::uint32_t row_count_ = 0;
   std::uint32_t width_ = 0;
-  std::vector<stored_cell> cells_;  // sorted by row, then column
+  // Sorted by row, then column. Blocks, not one array: growing never holds
+  // two copies of a large sheet's cells.
+  std::deque<stored_cell> cells_;
   std::string text_pool_;
 };
 

@@ -50,6 +50,11 @@ std::optional<std::string_view> shared_strings::at(std::size_t index) const {
   return std::string_view(pool_).substr(begin, ends_[index] - begin);
 }
 
+void shared_strings::shrink_to_fit() {
+  pool_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
 bool shared_strings::add(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max() - pool_.size()) return false;
   pool_ += text;
@@ -60,5 +65,6 @@ bool shared_strings::add(std::string_view text) {
 std::expected<shared_strings, workbook_error> read_shared_strings(zip_container& package, const std::string& part) {
   shared_strings_handler handler;
   if (auto parsed = parse_xml_part(package, part, handler); !parsed) return std::unexpected(parsed.error());
+  handler.table.shrink_to_fit();
   return std::move(handler.table);
 }

@@ -24,6 +24,10 @@ class shared_strings {
   // Appends one string; false when the pool would outgrow 4 GiB.
   bool add(std::string_view text);
 
+  // Gives back what growing the table left unused; it stays resident while
+  // every sheet is read.
+  void shrink_to_fit();
+
  private:
   std::string pool_;
   std::vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
