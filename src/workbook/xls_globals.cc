@@ -73,8 +73,8 @@ std::expected<std::string, workbook_error> sheet_name(const pending_sheet& sheet
   return *name;
 }
 
-std::expected<std::vector<std::string>, workbook_error> read_sst(const biff_record& record,
-                                                                 biff_record_walker& walker) {
+std::expected<xls_shared_strings, workbook_error> read_sst(const biff_record& record,
+                                                           biff_record_walker& walker) {
   biff_continued_reader reader(walker.with_continues(record));
   const auto total = reader.u32();
   const auto unique = total ? reader.u32() : std::nullopt;
@@ -83,13 +83,13 @@ std::expected<std::vector<std::string>, workbook_error> read_sst(const biff_reco
     return std::unexpected(record_error(
         record, "declares " + std::to_string(*unique) + " strings; its records hold at most " +
                     std::to_string(reader.remaining() / smallest_sst_string)));
-  std::vector<std::string> strings;
+  xls_shared_strings strings;
   strings.reserve(*unique);
   for (std::uint32_t i = 0; i < *unique; ++i) {
     auto text = read_biff8_string(reader, biff_count::word);
     if (!text)
       return std::unexpected(record_error(record, "string " + std::to_string(i) + ": " + text.error()));
-    strings.push_back(std::move(*text));
+    strings.add(*text);
   }
   return strings;
 }
