@@ -170,6 +170,7 @@ TEST(xls_reader, a_workbook_saved_as_xls_and_as_xlsx_reads_the_same) {
   } cases[] = {
       {"tests/fixtures/xls/lo_cells.xls", "tests/fixtures/xls/lo_cells.xlsx"},
       {"tests/fixtures/xls/lo_cells_xls_named.xlsx", "tests/fixtures/xls/lo_cells_xlsx_named.xls"},
+      {"examples/sample-export.xls", "examples/sample-export.xlsx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xls);
