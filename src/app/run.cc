@@ -82,9 +82,7 @@ int preview_sheets(const workbook& book, const options& given) {
   return exit_ok;
 }
 
-}  // namespace
-
-int run(std::span<char* const> arguments, const run_settings& settings) {
+int run_steps(std::span<char* const> arguments, const run_settings& settings) {
   auto parsed = parse_options(arguments);
   if (!parsed) {
     print_gbk(use_tip);
@@ -120,4 +118,12 @@ int run(std::span<char* const> arguments, const run_settings& settings) {
   const https_client client(settings.service);
   if (send_domain(domain_form(given), client) == send_outcome::failed_stop_run) return exit_failed;
   return send_sheets(*book, given, client, settings);
+}
+
+}  // namespace
+
+int run(std::span<char* const> arguments, const run_settings& settings) {
+  const int status = run_steps(arguments, settings);
+  // Replies the person could not see make no successful run.
+  return status == exit_ok && console_failed() ? exit_failed : status;
 }

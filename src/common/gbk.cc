@@ -7,8 +7,10 @@
 
 namespace {
 
-// Converts one valid UTF-8 character; false when GBK has no form for it.
-bool convert_char(iconv_t cd, std::string_view character, std::string& out) {
+enum class converted { done, no_gbk_form, failed };
+
+// Converts one valid UTF-8 character.
+converted convert_char(iconv_t cd, std::string_view character, std::string& out) {
   char in_buffer[4];
   char out_buffer[8];
   character.copy(in_buffer, character.size());
@@ -18,11 +20,14 @@ bool convert_char(iconv_t cd, std::string_view character, std::string& out) {
   std::size_t out_left = sizeof out_buffer;
   const std::size_t result = iconv(cd, &in, &in_left, &out_ptr, &out_left);
   if (result == static_cast<std::size_t>(-1) || in_left != 0) {
+    const int error = errno;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    return false;
+    // EILSEQ is iconv's word for "GBK has no such character"; anything
+    // else means the converter itself is broken.
+    return result != static_cast<std::size_t>(-1) || error == EILSEQ ? converted::no_gbk_form : converted::failed;
   }
   out.append(out_buffer, out_ptr);
-  return true;
+  return converted::done;
 }
 
 }  // namespace
@@ -44,7 +49,15 @@ std::expected<std::string, int> to_gbk(std::string_view text) {
         converter = iconv_handle("GBK", "UTF-8");
         if (!converter) return std::unexpected(errno);
       }
-      if (!convert_char(converter.get(), text.substr(0, length), out)) out += '?';
+      switch (convert_char(converter.get(), text.substr(0, length), out)) {
+        case converted::done:
+          break;
+        case converted::no_gbk_form:
+          out += '?';
+          break;
+        case converted::failed:
+          return std::unexpected(errno == 0 ? EIO : errno);
+      }
     }
     text.remove_prefix(length);
   }

@@ -7,5 +7,5 @@
 #include <string_view>
 
 // The GBK bytes of `utf8_text`; fails (with errno) only when the system
-// has no UTF-8 to GBK converter.
+// has no working UTF-8 to GBK converter.
 std::expected<std::string, int> to_gbk(std::string_view utf8_text);
