@@ -1,7 +1,9 @@
 // read_xlsx over the fixtures of tests/fixtures/xlsx (make_fixtures.py
 // writes them: by openpyxl, by LibreOffice, and part by part).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -43,6 +45,38 @@ std::vector<row> rows_of(const sheet& page) {
 const cell_value _{};  // an empty cell
 cell_value text(const char* value) { return std::string(value); }
 cell_value error(std::uint8_t code) { return cell_error{code}; }
+
+// What is written to file descriptor 2 while it lives: libxml2 and libzip
+// must not write there, whatever they are fed.
+class stderr_capture {
+ public:
+  stderr_capture() : file_(std::tmpfile()), saved_(::dup(2)) {
+    std::fflush(stderr);
+    ::dup2(::fileno(file_), 2);
+  }
+  ~stderr_capture() {
+    restore();
+    std::fclose(file_);
+  }
+  std::string text() {
+    restore();
+    std::string out;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_;
+};
 
 const row header{text("主机记录"), text("类型"), text("TTL"), text("记录值"), text("优先级"), text("线路")};
 
@@ -213,6 +247,11 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
        "xl/worksheets/sheet1.xml: the part has a DOCTYPE, which no workbook part carries"},
       {"fault-undeclared-entity.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 2: Entity 'boom' not defined)"},
+      {"fault-invalid-utf8.xlsx", kind::corrupt,
+       "xl/worksheets/sheet1.xml: the XML is not well-formed (line 2: Input is not proper UTF-8, indicate encoding ! "
+       "Bytes: 0xFF 0xFE 0x3C 0x2F)"},
+      {"fault-unsupported-encoding.xlsx", kind::corrupt,
+       "xl/worksheets/sheet1.xml: the XML is not well-formed (line 1: Unsupported encoding x-no-such)"},
       {"fault-not-well-formed.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 2: Opening and ending tag mismatch: sheetData "
        "line 2 and worksheet)"},
@@ -221,7 +260,9 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
     SCOPED_TRACE(c.fixture);
     const bytes data = fixture(c.fixture);
     ASSERT_FALSE(data.empty());
+    stderr_capture stderr_text;
     const auto book = read_xlsx(data);
+    EXPECT_EQ(stderr_text.text(), "");
     ASSERT_FALSE(book);
     EXPECT_EQ(book.error().what, c.what);
     EXPECT_EQ(book.error().detail, c.detail);

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,7 @@ void on_error(void* user, xmlErrorPtr error) {
   if (error == nullptr || error->level < XML_ERR_ERROR || state.xml_fault) return;
   std::string message = error->message == nullptr ? "" : error->message;
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  std::replace(message.begin(), message.end(), '\n', ' ');
   state.xml_fault = "line " + std::to_string(error->line) + ": " + printable_ascii(message);
 }
 
