@@ -57,6 +57,9 @@ sandbox_server::sandbox_server(const sandbox_options& options, const server_iden
   http_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // Short, so that stopping waits little for idle connections.
   http_.set_keep_alive_timeout(2);
+  // Replies go out as several TLS records; without this, Nagle holds each
+  // reply back until the client's delayed ACK, some 40 ms a request.
+  http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(max_body);
   if (options.verbose)
     http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
