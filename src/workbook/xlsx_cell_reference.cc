@@ -1,3 +1,5 @@
+// Cell and row references checked character by character against Excel's
+// limits; what a bad one means is the sheet reader's.
 #include "workbook/xlsx_cell_reference.h"
 
 #include "workbook/sheet.h"

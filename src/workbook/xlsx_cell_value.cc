@@ -1,3 +1,5 @@
+// Value texts to numbers, booleans, error codes and date serials, with no
+// locale involved; which one a cell holds is the sheet reader's call.
 #include "workbook/xlsx_cell_value.h"
 
 #include <array>

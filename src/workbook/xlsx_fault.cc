@@ -1,3 +1,5 @@
+// Error values with printable details; where they come from is the
+// callers'.
 #include "workbook/xlsx_fault.h"
 
 std::string printable_ascii(std::string_view text) {

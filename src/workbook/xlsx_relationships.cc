@@ -1,3 +1,5 @@
+// .rels parts read as a stream and targets resolved segment by segment;
+// which relationships to follow is the reader's.
 #include "workbook/xlsx_relationships.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The shared string table filled from <si> elements as they stream past;
+// the text inside each one is rich_text_collector's.
 #include "workbook/xlsx_shared_strings.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// The worksheet part streamed into a sheet_builder, one <c> at a time;
+// the used range and the padding are the builder's.
 #include "workbook/xlsx_sheet.h"
 
 #include <charconv>

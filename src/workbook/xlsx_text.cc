@@ -1,3 +1,5 @@
+// _xHHHH_ decoding and the visible text of rich strings; where the text
+// is stored is the callers'.
 #include "workbook/xlsx_text.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The workbook part streamed for its sheet list and date system; the
+// sheets' parts are found by the reader.
 #include "workbook/xlsx_workbook_part.h"
 
 #include "workbook/xlsx_cell_value.h"

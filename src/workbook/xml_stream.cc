@@ -1,3 +1,6 @@
+// libxml2's SAX2 push parser fed from a zip member, with its callbacks
+// turned into xml_handler calls; the meaning of the elements is the
+// handler's.
 #include "workbook/xml_stream.h"
 
 #include <libxml/globals.h>

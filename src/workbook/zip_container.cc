@@ -1,3 +1,6 @@
+// libzip over a memory buffer, members streamed in chunks and counted
+// against their declared size and the caps; the layout check is
+// zip_layout's.
 #include "workbook/zip_container.h"
 
 #include <zip.h>

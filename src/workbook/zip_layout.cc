@@ -1,3 +1,5 @@
+// The central directory walked with byte_reader, to find where each member
+// lies; reading the members is zip_container's.
 #include "workbook/zip_layout.h"
 
 #include <algorithm>
