@@ -1,14 +1,14 @@
 """An interleaving timer: runs a set of commands in rotating order (A B C,
 B C A, C A B, ...) so that drift on the machine falls on all of them
 alike, after one untimed warm-up round, and keeps for every run the wall
-time, the peak resident set (from wait4's rusage, which covers the
-children a command waits for) and the exit status. Summing the runs up
+time, the peak resident set and the exit status. Summing the runs up
 and judging them is left to the caller.
 """
 
 import os
 import statistics
 import subprocess
+import tempfile
 import time
 from dataclasses import dataclass, field
 
@@ -47,14 +47,17 @@ class runs:
 def run_once(cmd, stdout=subprocess.DEVNULL):
     """Wall seconds, peak RSS in KiB and exit status of one run."""
     env = None if cmd.env is None else {**os.environ, **cmd.env}
-    start = time.perf_counter()
-    child = subprocess.Popen(cmd.argv, stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
-    child.stdin.write(cmd.stdin)
-    child.stdin.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss, child.returncode
+    # Linux carries the high-water mark of a forked child across exec, so a
+    # child of this (large) Python process would start at its size. GNU
+    # time is small, and reports what its own child, the command, used; its
+    # rusage also covers the processes the command waits for.
+    with tempfile.NamedTemporaryFile("r") as peak:
+        argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd.argv
+        start = time.perf_counter()
+        status = subprocess.run(argv, input=cmd.stdin, stdout=stdout, stderr=subprocess.DEVNULL, env=env).returncode
+        seconds = time.perf_counter() - start
+        kib = int(peak.read().split()[-1])
+    return seconds, kib, status
 
 
 def interleave(commands, rounds=5, warmup=1, progress=None):
