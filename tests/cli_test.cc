@@ -22,7 +22,7 @@ process_result tool(const std::vector<std::string>& args) {
 }
 
 std::string temp_file(const std::string& name, const std::string& content) {
-  const std::string path = testing::TempDir() + "/" + name;
+  const std::string path = scratch_path(name);
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }
@@ -63,8 +63,8 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
     std::string path;
     std::string reason;
   } rows[] = {
-      {"no such file", testing::TempDir() + "/no-such-export.xlsx", "原因: 无法读取该文件（No such file or directory）"},
-      {"a directory", testing::TempDir(), "原因: 无法读取该文件（Is a directory）"},
+      {"no such file", scratch_path("no-such-export.xlsx"), "原因: 无法读取该文件（No such file or directory）"},
+      {"a directory", scratch_path("."), "原因: 无法读取该文件（Is a directory）"},
       {"a CSV named .xlsx", text_file, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
       {"an empty file", temp_file("empty.xls", ""), "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
   };

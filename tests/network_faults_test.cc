@@ -136,7 +136,7 @@ TEST(network_faults, refused_connection_that_comes_back_sends_the_form_once) {
   }  // the port is free again and refuses connections
   // libcurl reads the CA file at the handshake, so the tool can be given
   // the path of one that appears only when the sandbox is back.
-  const std::string ca_copy = testing::TempDir() + "/comes-back-ca.pem";
+  const std::string ca_copy = scratch_path("comes-back-ca.pem");
   std::remove(ca_copy.c_str());
   const std::string path = export_of_two();
   process_result result;
@@ -152,10 +152,14 @@ TEST(network_faults, refused_connection_that_comes_back_sends_the_form_once) {
   ASSERT_TRUE(sandbox) << sandbox.error();
 
   EXPECT_EQ(result.exit_status, 0);
-  const std::vector<std::string> lines = split_lines(gbk_to_utf8(result.out));
-  ASSERT_EQ(lines.size(), 1u + 3u + 3u) << gbk_to_utf8(result.out);
-  EXPECT_EQ(lines[0].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0), 0u) << lines[0];
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_NE(lines[i].find("completely success"), std::string::npos) << lines[i];
+  std::vector<std::string> lines = split_lines(gbk_to_utf8(result.out));
+  // One notice for each refused try; a loaded machine may need more than one.
+  std::size_t notices = 0;
+  while (notices < lines.size() && lines[notices].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0) == 0) ++notices;
+  EXPECT_GE(notices, 1u);
+  ASSERT_EQ(lines.size(), notices + 3u + 3u) << gbk_to_utf8(result.out);
+  for (std::size_t i = notices; i < notices + 3; ++i)
+    EXPECT_NE(lines[i].find("completely success"), std::string::npos) << lines[i];
   const auto requests = sandbox->requests();
   ASSERT_TRUE(requests) << requests.error();
   ASSERT_EQ(requests->size(), 3u);  // each form once

@@ -270,7 +270,7 @@ TEST(run, replies_print_as_gbk_whatever_bytes_they_hold) {
     ASSERT_TRUE(sandbox.set_fault(fault, "Record.Create"));
     const run_output out = run_tool(sandbox, args_for(two_record_export()));
     EXPECT_EQ(out.process.exit_status, 0);
-    ASSERT_EQ(out.lines.size(), 6u);  // gbk_to_utf8 fails the test on any byte that is not GBK
+    ASSERT_EQ(out.lines.size(), 6u) << gbk_to_utf8(out.process.out);  // gbk_to_utf8 fails the test on any byte that is not GBK
     EXPECT_NE(out.lines[1].find('?'), std::string::npos) << out.lines[1];
     EXPECT_TRUE(succeeded(out.lines[2]));
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include "support/subprocess.h"
+
 std::vector<cell_value> export_header() {
   return {std::string("主机记录"), std::string("类型"), std::string("TTL"),
           std::string("记录值"),  std::string("优先级"), std::string("线路")};
@@ -14,7 +16,7 @@ std::vector<cell_value> record_row(cell_value host, cell_value type, cell_value 
 }
 
 std::string write_xlsx(const std::string& file_name, const std::vector<sheet_rows>& sheets) {
-  const std::string path = testing::TempDir() + "/" + file_name;
+  const std::string path = scratch_path(file_name);
   lxw_workbook* book = workbook_new(path.c_str());
   if (!book) {
     ADD_FAILURE() << "libxlsxwriter cannot create " << path;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "common/iconv_handle.h"
 
@@ -108,6 +109,15 @@ process_result run_process(const std::string& program, const std::vector<std::st
 }
 
 std::string built_program(const std::string& name) { return std::string(O2T_BINARY_DIR) + "/" + name; }
+
+std::string scratch_path(const std::string& name) {
+  static const std::string directory = [] {
+    const std::string path = testing::TempDir() + "/o2t-tests-" + std::to_string(getpid());
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return directory + "/" + name;
+}
 
 std::string source_path(const std::string& relative) { return std::string(O2T_SOURCE_DIR) + "/" + relative; }
 

@@ -26,6 +26,11 @@ process_result run_process(const std::string& program, const std::vector<std::st
 // Path of a program built in this tree (compiled-in paths, see tests/CMakeLists.txt).
 std::string built_program(const std::string& name);
 
+// A path for a scratch file of this test process. Test processes run side
+// by side (ctest -j) and share the system's temporary directory, so each
+// gets a directory of its own.
+std::string scratch_path(const std::string& name);
+
 // Path of a file under the source tree.
 std::string source_path(const std::string& relative);
 
