@@ -67,6 +67,10 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
       {"a directory", scratch_path("."), "原因: 无法读取该文件（Is a directory）"},
       {"a CSV named .xlsx", text_file, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
       {"an empty file", temp_file("empty.xls", ""), "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
+      {"a password-protected .xls", source_path("tests/fixtures/xls/lo_cells_encrypted.xls"),
+       "原因: 工作簿设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
+      {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),
+       "原因: 不支持这种工作簿格式（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);

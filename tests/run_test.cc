@@ -311,3 +311,20 @@ TEST(run, utf8_output_is_the_gbk_output_decoded) {
   EXPECT_EQ(utf8.process.out, gbk_to_utf8(gbk.process.out));
   EXPECT_EQ(utf8.lines.size(), 6u);
 }
+
+TEST(run, the_same_export_as_xls_and_as_xlsx_sends_the_same_forms) {
+  std::vector<std::vector<logged_request>> logs;
+  for (const char* file : {"examples/sample-export.xlsx", "examples/sample-export.xls"}) {
+    SCOPED_TRACE(file);
+    sandbox_process sandbox = start_sandbox();
+    const run_output out = run_tool(sandbox, args_for(source_path(file)));
+    EXPECT_EQ(out.process.exit_status, 0);
+    logs.push_back(logged(sandbox));
+  }
+  ASSERT_EQ(logs[0].size(), logs[1].size());
+  EXPECT_GT(logs[0].size(), 10u);
+  for (std::size_t i = 0; i < logs[0].size(); ++i) {
+    EXPECT_EQ(logs[0][i].path, logs[1][i].path);
+    EXPECT_EQ(logs[0][i].body, logs[1][i].body);
+  }
+}

@@ -21,6 +21,12 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8
   return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
+// Excel 2.x to 4.0 wrote a bare BIFF stream, no container: it starts with a
+// BOF record (type 0x0009, 0x0209, 0x0409 or 0x0809, little-endian).
+bool is_bare_biff(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 4 && bytes[0] == 0x09 && (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04 || bytes[1] == 0x08);
+}
+
 struct fd_closer {
   int fd;
   ~fd_closer() {
@@ -37,6 +43,7 @@ workbook_error read_error(int error) {
 workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
   if (starts_with(bytes, zip_magic)) return read_xlsx(bytes);
   if (starts_with(bytes, ole2_magic)) return read_xls(bytes);
+  if (is_bare_biff(bytes)) return read_xls(bytes);  // which refuses it as too old, by name
   return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
 }
 
