@@ -18,18 +18,6 @@ namespace {
 
 constexpr int timeout_seconds = 3;
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string export_of_two() {
   return write_xlsx(
       "faults.xlsx",

@@ -9,18 +9,6 @@
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<cell_value> rec(std::string host, std::string type, cell_value ttl, std::string value,
                             cell_value priority, cell_value line) {
   return record_row(std::move(host), std::move(type), std::move(ttl), std::move(value), std::move(priority),

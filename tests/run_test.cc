@@ -20,21 +20,6 @@ struct run_output {
   std::vector<std::string> lines;  // standard output decoded from GBK, split at line breaks
 };
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 run_output run_tool(const sandbox_process& sandbox, std::vector<std::string> args,
                     std::optional<std::string> input = std::nullopt, bool output_is_gbk = true) {
   args.insert(args.begin(), {sandbox.base_url(), sandbox.ca_file()});

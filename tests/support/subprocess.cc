@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "common/iconv_handle.h"
 
@@ -41,7 +44,8 @@ struct pipe_pair {
 }  // namespace
 
 process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
-                           std::optional<std::string> input, std::chrono::milliseconds limit) {
+                           std::optional<std::string> input, std::chrono::milliseconds limit,
+                           const std::function<void(pid_t)>& every_200_ms) {
   process_result result;
   pipe_pair out, err, in;
   posix_spawn_file_actions_t actions;
@@ -77,6 +81,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
   in.close_write();
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto next_sample = std::chrono::steady_clock::now();
   pollfd fds[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_streams = 2;
@@ -87,7 +92,16 @@ process_result run_process(const std::string& program, const std::vector<std::st
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const int wait_ms = every_200_ms ? std::min<int>(200, static_cast<int>(left.count())) : static_cast<int>(left.count());
+    const int ready = poll(fds, 2, wait_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (every_200_ms) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= next_sample) {
+        every_200_ms(pid);
+        next_sample = now + std::chrono::milliseconds(200);
+      }
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buffer[65536];
@@ -108,6 +122,14 @@ process_result run_process(const std::string& program, const std::vector<std::st
   return result;
 }
 
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 std::string built_program(const std::string& name) { return std::string(O2T_BINARY_DIR) + "/" + name; }
 
 std::string scratch_path(const std::string& name) {
@@ -120,6 +142,18 @@ std::string scratch_path(const std::string& name) {
 }
 
 std::string source_path(const std::string& relative) { return std::string(O2T_SOURCE_DIR) + "/" + relative; }
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
 
 std::string gbk_to_utf8(const std::string& gbk) {
   iconv_handle converter("UTF-8", "GBK");

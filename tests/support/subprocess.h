@@ -3,7 +3,10 @@
 // (which must stay empty) and the exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +24,11 @@ struct process_result {
 // killed after `limit`.
 process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
                            std::optional<std::string> input = std::nullopt,
-                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+                           std::chrono::milliseconds limit = std::chrono::seconds(60),
+                           const std::function<void(pid_t)>& every_200_ms = {});
+
+// Resident memory of a running process in KiB (VmRSS), or -1.
+long resident_kib(pid_t pid);
 
 // Path of a program built in this tree (compiled-in paths, see tests/CMakeLists.txt).
 std::string built_program(const std::string& name);
@@ -33,6 +40,9 @@ std::string scratch_path(const std::string& name);
 
 // Path of a file under the source tree.
 std::string source_path(const std::string& relative);
+
+// The lines of `text`, without their line breaks.
+std::vector<std::string> split_lines(const std::string& text);
 
 // GBK bytes decoded to UTF-8; fails the calling test on bytes that are not GBK.
 std::string gbk_to_utf8(const std::string& gbk);
