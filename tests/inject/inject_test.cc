@@ -1,0 +1,218 @@
+// Failure injection over whole runs of the injection build (o2t_inject_run):
+// each kind of run is made once without a failure, to count and name the
+// library calls it makes, then once for every one of those calls with that
+// call failing. Whatever fails, the run ends with an "Error:" line and a
+// non-zero exit, or, where the tool can do without the call, exactly as the
+// clean run did. Never a signal, a word on standard error (sanitizer and
+// leak reports included), output that is not GBK, the token in the output,
+// or a form that reaches the service twice.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "support/sandbox_process.h"
+#include "support/subprocess.h"
+#include "telmaro-sandbox/form_fields.h"
+
+namespace {
+
+constexpr const char* token = "inject-token-6d2b";
+const std::string credential = std::string("12345,") + token;
+
+struct run_kind {
+  std::string name;                    // also a label of each run's domain
+  std::vector<std::string> arguments;  // the tool's; "DOMAIN" is replaced for each run
+  bool sends;                          // whether the run posts forms
+};
+
+struct point_run {
+  process_result process;
+  std::string text;                // standard output decoded from GBK
+  std::vector<std::string> calls;  // the injection log, one wrapped call a line
+};
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// "17 curl_easy_setopt 10002 failed" -> "curl_easy_setopt 10002".
+std::string call_name(const std::string& logged) {
+  std::string name = logged.substr(logged.find(' ') + 1);
+  if (name.ends_with(" failed")) name.resize(name.size() - 7);
+  return name;
+}
+
+std::string library_of(const std::string& call) {
+  for (const char* prefix : {"curl", "iconv", "zip", "gsf", "xml"})
+    if (call.starts_with(prefix)) return prefix;
+  return "?";
+}
+
+bool has_error_line(const std::string& text) {
+  return text.starts_with("Error:") || text.find("\nError:") != std::string::npos;
+}
+
+class injection : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Sanitizer reports would reach standard error anyway; a distinct
+    // status keeps them apart from the tool's own 1.
+    setenv("ASAN_OPTIONS", "detect_leaks=1:exitcode=99", 0);
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
+    char name[] = "/tmp/o2t-inject-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory = name;
+    sandbox_settings settings;
+    settings.lifetime_seconds = 1800;
+    auto started = sandbox_process::start(settings);
+    ASSERT_TRUE(started) << started.error();
+    sandbox = new sandbox_process(std::move(*started));
+  }
+  static void TearDownTestSuite() {
+    delete sandbox;
+    sandbox = nullptr;
+    std::filesystem::remove_all(directory);
+  }
+
+  static std::string domain_of(const run_kind& kind, unsigned long point) {
+    return "p" + std::to_string(point) + "." + kind.name + ".example.com";
+  }
+
+  static point_run run_point(const run_kind& kind, unsigned long point) {
+    const std::string log = directory + "/" + kind.name + "-" + std::to_string(point) + ".log";
+    std::vector<std::string> arguments = {"O2T_INJECT_FAIL_AT=" + std::to_string(point), "O2T_INJECT_LOG=" + log,
+                                          built_program("o2t_inject_run"), sandbox->base_url(),
+                                          sandbox->ca_file(), "--timeout=10"};
+    for (const std::string& argument : kind.arguments)
+      arguments.push_back(argument == "DOMAIN" ? domain_of(kind, point) : argument);
+    point_run run{run_process("/usr/bin/env", arguments, std::nullopt, std::chrono::seconds(60)), {}, {}};
+    run.text = gbk_to_utf8(run.process.out);
+    run.calls = read_lines(log);
+    return run;
+  }
+
+  // The run's output with what differs from run to run (its domain, the
+  // ids the service hands out) made the same.
+  static std::string comparable(const run_kind& kind, unsigned long point, const std::string& text) {
+    std::string out = text;
+    constexpr std::string_view id = R"("id":")";
+    for (std::size_t at = out.find(id); at != std::string::npos; at = out.find(id, at + 1)) {
+      const std::size_t digits = at + id.size();
+      std::size_t end = digits;
+      while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+      out.replace(digits, end - digits, "N");
+    }
+    const std::string domain = domain_of(kind, point);
+    for (std::size_t at = out.find(domain); at != std::string::npos; at = out.find(domain, at))
+      out.replace(at, domain.size(), "DOMAIN");
+    return out;
+  }
+
+  // The bodies of the forms the service got from each run, by the run's
+  // domain, with the domain made the same.
+  static std::map<std::string, std::vector<std::string>> forms_by_domain() {
+    std::map<std::string, std::vector<std::string>> forms;
+    auto requests = sandbox->requests();
+    EXPECT_TRUE(requests) << requests.error();
+    for (const logged_request& request : requests.value_or(std::vector<logged_request>{})) {
+      const form_fields fields = decode_form(request.body);
+      const std::string* domain = find_field(fields, "domain");
+      if (domain == nullptr) continue;
+      std::string body = request.path + "?" + request.body;
+      const std::size_t at = body.find("domain=" + *domain);
+      if (at != std::string::npos) body.replace(at + 7, domain->size(), "DOMAIN");
+      forms[*domain].push_back(body);
+    }
+    return forms;
+  }
+
+  static void check_kind(const run_kind& kind);
+
+  static inline std::string directory;
+  static inline sandbox_process* sandbox = nullptr;
+};
+
+void injection::check_kind(const run_kind& kind) {
+  ASSERT_NE(sandbox, nullptr);
+  const point_run clean = run_point(kind, 0);
+  ASSERT_EQ(clean.process.signal, 0);
+  ASSERT_EQ(clean.process.err, "");
+  ASSERT_FALSE(clean.calls.empty()) << "the run made no wrapped call: is it the injection build?";
+  const unsigned long points = clean.calls.size();
+
+  std::vector<point_run> runs(points + 1);
+  std::atomic<unsigned long> next{1};
+  std::vector<std::thread> workers;
+  const unsigned workers_wanted = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned w = 0; w < std::min<unsigned long>(workers_wanted, points); ++w)
+    workers.emplace_back([&] {
+      for (unsigned long point; (point = next++) <= points;) runs[point] = run_point(kind, point);
+    });
+  for (std::thread& worker : workers) worker.join();
+
+  auto forms = forms_by_domain();
+  const std::vector<std::string>& clean_forms = forms[domain_of(kind, 0)];
+  if (kind.sends) {
+    ASSERT_FALSE(clean_forms.empty());
+  }
+  const std::string clean_text = comparable(kind, 0, clean.text);
+
+  std::map<std::string, std::pair<int, int>> tally;  // library: points, of which the run did without
+  std::set<std::string> done_without;
+  for (unsigned long point = 1; point <= points; ++point) {
+    const std::string call = call_name(clean.calls[point - 1]);
+    SCOPED_TRACE(kind.name + ", call " + std::to_string(point) + " failing: " + call);
+    const point_run& run = runs[point];
+    EXPECT_EQ(run.process.signal, 0);
+    EXPECT_FALSE(run.process.timed_out);
+    EXPECT_EQ(run.process.err, "");
+    ASSERT_GE(run.calls.size(), point);
+    EXPECT_EQ(run.calls[point - 1], clean.calls[point - 1] + " failed") << "the calls are not the same each run";
+    EXPECT_EQ(run.text.find(token), std::string::npos);
+
+    const std::vector<std::string>& sent = forms[domain_of(kind, point)];
+    EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), sent.size()) << "a form was sent twice";
+    auto& [count, unaffected] = tally[library_of(call)];
+    ++count;
+    if (run.process.exit_status == clean.process.exit_status && comparable(kind, point, run.text) == clean_text) {
+      EXPECT_EQ(sent, clean_forms);
+      ++unaffected;
+      done_without.insert(call);
+      continue;
+    }
+    EXPECT_EQ(run.process.exit_status, clean.process.exit_status == 0 ? 1 : clean.process.exit_status);
+    EXPECT_TRUE(has_error_line(run.text)) << run.text;
+  }
+
+  std::string summary = kind.name + ": " + std::to_string(points) + " calls";
+  for (const auto& [library, counts] : tally)
+    summary += ", " + library + " " + std::to_string(counts.first) + " (" + std::to_string(counts.second) +
+               " done without)";
+  std::printf("[ inject   ] %s\n", summary.c_str());
+  for (const std::string& call : done_without) std::printf("[ inject   ]   done without: %s\n", call.c_str());
+}
+
+const std::string xlsx = source_path("tests/inject/two-records.xlsx");
+const std::string xls = source_path("tests/inject/two-records.xls");
+
+TEST_F(injection, xlsx_run) { check_kind({"xlsx-run", {"-t", credential, "-d", "DOMAIN", "-f", xlsx}, true}); }
+
+TEST_F(injection, xls_run) { check_kind({"xls-run", {"-t", credential, "-d", "DOMAIN", "-f", xls}, true}); }
+
+TEST_F(injection, preview) { check_kind({"preview", {"-p", "-f", xlsx}, false}); }
+
+TEST_F(injection, option_error) { check_kind({"option-error", {"-t", credential, "--bogus"}, false}); }
+
+}  // namespace
