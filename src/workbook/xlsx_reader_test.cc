@@ -252,6 +252,8 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
        "Bytes: 0xFF 0xFE 0x3C 0x2F)"},
       {"fault-unsupported-encoding.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 1: Unsupported encoding x-no-such)"},
+      {"fault-bytes-outside-declared-encoding.xlsx", kind::corrupt,
+       "xl/worksheets/sheet1.xml: the XML parser stopped (libxml2 error 81)"},
       {"fault-not-well-formed.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 2: Opening and ending tag mismatch: sheetData "
        "line 2 and worksheet)"},

@@ -141,10 +141,15 @@ void on_error(void* user, xmlErrorPtr error) {
   state.xml_fault = "line " + std::to_string(error->line) + ": " + printable_ascii(message);
 }
 
-std::optional<std::string> verdict(const parse_state& state) {
+// `parsed` is what xmlParseChunk returned. When libxml2 cannot take a chunk
+// in (a buffer it cannot grow, bytes its decoder refuses) it halts without
+// a word to any handler and without marking the document ill-formed: the
+// return value is then the only sign that the part was not read whole.
+std::optional<std::string> verdict(const parse_state& state, int parsed) {
   if (state.stopped) return *state.stopped;
   if (state.xml_fault) return "the XML is not well-formed (" + *state.xml_fault + ")";
   if (state.context->wellFormed == 0) return std::string("the XML is not well-formed");
+  if (parsed != XML_ERR_OK) return "the XML parser stopped (libxml2 error " + std::to_string(parsed) + ")";
   return std::nullopt;
 }
 
@@ -167,16 +172,20 @@ std::expected<void, workbook_error> parse_xml_part(zip_container& package, const
   parser_ptr context(xmlCreatePushParserCtxt(&sax, &state, nullptr, 0, part.c_str()));
   if (!context) return std::unexpected(part_fault(workbook_error::kind::too_large, part, "out of memory"));
   state.context = context.get();
-  xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+  // Without NONET nothing keeps the parser off the network.
+  if (xmlCtxtUseOptions(context.get(), XML_PARSE_NONET) != 0)
+    return std::unexpected(part_fault(workbook_error::kind::unsupported, part, "libxml2 refused the parser options"));
 
   auto fed = package.read(part, [&](std::string_view chunk) -> std::expected<void, workbook_error> {
-    xmlParseChunk(context.get(), chunk.data(), static_cast<int>(chunk.size()), 0);
-    if (auto fault = verdict(state)) return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+    const int parsed = xmlParseChunk(context.get(), chunk.data(), static_cast<int>(chunk.size()), 0);
+    if (auto fault = verdict(state, parsed))
+      return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
     return {};
   });
   if (!fed) return fed;
-  xmlParseChunk(context.get(), nullptr, 0, 1);
-  if (auto fault = verdict(state)) return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+  const int parsed = xmlParseChunk(context.get(), nullptr, 0, 1);
+  if (auto fault = verdict(state, parsed))
+    return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
   return {};
 }
 
