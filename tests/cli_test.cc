@@ -56,6 +56,17 @@ TEST(cli, command_lines_that_stop_before_the_workbook) {
   }
 }
 
+TEST(cli, version_and_utf8_usage) {
+  const process_result version = tool({"--version", "-t", "1,a"});
+  EXPECT_EQ(version.out, "orvik2telmaro " ORVIK2TELMARO_VERSION "\n");
+  EXPECT_EQ(version.exit_status, 0);
+  const process_result prefix = tool({"--vers"});
+  EXPECT_EQ(prefix.out, version.out);
+  const process_result usage = tool({"-uh"});
+  EXPECT_EQ(usage.out, std::string(use_tip) + "\n" + std::string(use_tip) + "\n");  // UTF-8, not GBK
+  EXPECT_EQ(usage.exit_status, 0);
+}
+
 TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
   const std::string text_file = temp_file("records.xlsx", "主机记录,类型,TTL,记录值,优先级,线路\nwww,A,600,1.2.3.4,,2\n");
   struct row {
