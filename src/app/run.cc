@@ -124,6 +124,9 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
 
 int run(std::span<char* const> arguments, const run_settings& settings) {
   const int status = run_steps(arguments, settings);
-  // Replies the person could not see make no successful run.
-  return status == exit_ok && console_failed() ? exit_failed : status;
+  if (!console_failed()) return status;
+  // Replies the person could not see make no successful run, and a line
+  // shown as "?" must not pass for what the tool meant to say.
+  print_gbk(console_failure_message);
+  return status == exit_ok ? exit_failed : status;
 }

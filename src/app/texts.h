@@ -16,6 +16,11 @@ inline constexpr std::string_view header_message =
 inline constexpr std::string_view open_failure_message =
     "Error: 没有找到该文件或读取文件失败，请输入正确的xls文件路径";
 
+// Printed last when a line could not be converted to GBK or written in
+// full; its ASCII half still reads when no GBK converter works at all.
+inline constexpr std::string_view console_failure_message =
+    "Error: 有输出未能转换为GBK或未能完整写出 (some output could not be converted to GBK or written)";
+
 inline constexpr std::string_view version_line = "orvik2telmaro " ORVIK2TELMARO_VERSION;
 
 // The closing note, three lines, the last two starting with a tab.

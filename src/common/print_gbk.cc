@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -54,10 +55,14 @@ void print_gbk(std::string_view shown) {
   } else {
     auto converted = to_gbk(text);
     if (!converted) {
-      // No converter: the ASCII part still says something useful.
+      // No converter: the ASCII part still says something useful, and
+      // every other character shows as one "?", as in a reply.
       failed = true;
-      line.reserve(text.size());
-      for (char c : text) line += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+      for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t length = std::max<std::size_t>(utf8_char_length(rest), 1);
+        line += length == 1 && static_cast<unsigned char>(rest[0]) < 0x80 ? rest[0] : '?';
+        rest.remove_prefix(length);
+      }
     } else {
       line = std::move(*converted);
     }
