@@ -3,6 +3,9 @@
 // empty, and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "app/texts.h"
@@ -68,6 +71,9 @@ TEST(cli, version_and_utf8_usage) {
 }
 
 TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
+  const std::string fifo = scratch_path("export-fifo.xlsx");
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string text_file = temp_file("records.xlsx", "主机记录,类型,TTL,记录值,优先级,线路\nwww,A,600,1.2.3.4,,2\n");
   struct row {
     const char* label;
@@ -78,6 +84,7 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
       {"a directory", scratch_path("."), "原因: 无法读取该文件（Is a directory）"},
       {"a CSV named .xlsx", text_file, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
       {"an empty file", temp_file("empty.xls", ""), "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
+      {"a FIFO with no writer, which must not hang", fifo, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
       {"a password-protected .xls", source_path("tests/fixtures/xls/lo_cells_encrypted.xls"),
        "原因: 工作簿设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
       {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),

@@ -48,7 +48,9 @@ workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 workbook_result open_workbook(const std::string& path) {
-  fd_closer file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // O_NONBLOCK: a FIFO given as the path must not hang the open; it is
+  // refused below as no regular file.
+  fd_closer file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return std::unexpected(read_error(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return std::unexpected(read_error(errno));
