@@ -32,6 +32,7 @@ struct run_kind {
   std::string name;                    // also a label of each run's domain
   std::vector<std::string> arguments;  // the tool's; "DOMAIN" is replaced for each run
   bool sends;                          // whether the run posts forms
+  bool replies_break = false;          // every record reply breaks off, so the failure paths run
 };
 
 struct point_run {
@@ -79,10 +80,16 @@ class injection : public ::testing::Test {
     auto started = sandbox_process::start(settings);
     ASSERT_TRUE(started) << started.error();
     sandbox = new sandbox_process(std::move(*started));
+    auto breaking = sandbox_process::start(settings);
+    ASSERT_TRUE(breaking) << breaking.error();
+    breaking_sandbox = new sandbox_process(std::move(*breaking));
+    auto fault = breaking_sandbox->set_fault("close_mid_reply", "Record.Create", 0, 0);
+    ASSERT_TRUE(fault) << fault.error();
   }
   static void TearDownTestSuite() {
     delete sandbox;
-    sandbox = nullptr;
+    delete breaking_sandbox;
+    sandbox = breaking_sandbox = nullptr;
     std::filesystem::remove_all(directory);
   }
 
@@ -90,11 +97,15 @@ class injection : public ::testing::Test {
     return "p" + std::to_string(point) + "." + kind.name + ".example.com";
   }
 
+  static const sandbox_process& service_of(const run_kind& kind) {
+    return kind.replies_break ? *breaking_sandbox : *sandbox;
+  }
+
   static point_run run_point(const run_kind& kind, unsigned long point) {
     const std::string log = directory + "/" + kind.name + "-" + std::to_string(point) + ".log";
     std::vector<std::string> arguments = {"O2T_INJECT_FAIL_AT=" + std::to_string(point), "O2T_INJECT_LOG=" + log,
-                                          built_program("o2t_inject_run"), sandbox->base_url(),
-                                          sandbox->ca_file(), "--timeout=10"};
+                                          built_program("o2t_inject_run"), service_of(kind).base_url(),
+                                          service_of(kind).ca_file(), "--timeout=10"};
     for (const std::string& argument : kind.arguments)
       arguments.push_back(argument == "DOMAIN" ? domain_of(kind, point) : argument);
     point_run run{run_process("/usr/bin/env", arguments, std::nullopt, std::chrono::seconds(60)), {}, {}};
@@ -122,9 +133,9 @@ class injection : public ::testing::Test {
 
   // The bodies of the forms the service got from each run, by the run's
   // domain, with the domain made the same.
-  static std::map<std::string, std::vector<std::string>> forms_by_domain() {
+  static std::map<std::string, std::vector<std::string>> forms_by_domain(const sandbox_process& service) {
     std::map<std::string, std::vector<std::string>> forms;
-    auto requests = sandbox->requests();
+    auto requests = service.requests();
     EXPECT_TRUE(requests) << requests.error();
     for (const logged_request& request : requests.value_or(std::vector<logged_request>{})) {
       const form_fields fields = decode_form(request.body);
@@ -142,10 +153,12 @@ class injection : public ::testing::Test {
 
   static inline std::string directory;
   static inline sandbox_process* sandbox = nullptr;
+  static inline sandbox_process* breaking_sandbox = nullptr;
 };
 
 void injection::check_kind(const run_kind& kind) {
   ASSERT_NE(sandbox, nullptr);
+  ASSERT_NE(breaking_sandbox, nullptr);
   const point_run clean = run_point(kind, 0);
   ASSERT_EQ(clean.process.signal, 0);
   ASSERT_EQ(clean.process.err, "");
@@ -162,7 +175,7 @@ void injection::check_kind(const run_kind& kind) {
     });
   for (std::thread& worker : workers) worker.join();
 
-  auto forms = forms_by_domain();
+  auto forms = forms_by_domain(service_of(kind));
   const std::vector<std::string>& clean_forms = forms[domain_of(kind, 0)];
   if (kind.sends) {
     ASSERT_FALSE(clean_forms.empty());
@@ -210,6 +223,10 @@ const std::string xls = source_path("tests/inject/two-records.xls");
 TEST_F(injection, xlsx_run) { check_kind({"xlsx-run", {"-t", credential, "-d", "DOMAIN", "-f", xlsx}, true}); }
 
 TEST_F(injection, xls_run) { check_kind({"xls-run", {"-t", credential, "-d", "DOMAIN", "-f", xls}, true}); }
+
+TEST_F(injection, run_whose_record_replies_break) {
+  check_kind({"broken-replies", {"-t", credential, "-d", "DOMAIN", "-f", xlsx}, true, true});
+}
 
 TEST_F(injection, preview) { check_kind({"preview", {"-p", "-f", xlsx}, false}); }
 
