@@ -230,6 +230,12 @@ TEST_F(injection, run_whose_record_replies_break) {
 
 TEST_F(injection, preview) { check_kind({"preview", {"-p", "-f", xlsx}, false}); }
 
+// A BIFF5 workbook's text goes through a code page converter; its second
+// sheet fails the header check, so the clean run itself ends with status 1.
+TEST_F(injection, biff5_preview) {
+  check_kind({"biff5-preview", {"-p", "-f", source_path("tests/fixtures/xls/crafted_biff5.xls")}, false});
+}
+
 TEST_F(injection, option_error) { check_kind({"option-error", {"-t", credential, "--bogus"}, false}); }
 
 }  // namespace
