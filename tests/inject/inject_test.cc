@@ -37,7 +37,6 @@ struct run_kind {
 
 struct point_run {
   process_result process;
-  std::string text;                // standard output decoded from GBK
   std::vector<std::string> calls;  // the injection log, one wrapped call a line
 };
 
@@ -108,10 +107,7 @@ class injection : public ::testing::Test {
                                           service_of(kind).ca_file(), "--timeout=10"};
     for (const std::string& argument : kind.arguments)
       arguments.push_back(argument == "DOMAIN" ? domain_of(kind, point) : argument);
-    point_run run{run_process("/usr/bin/env", arguments, std::nullopt, std::chrono::seconds(60)), {}, {}};
-    run.text = gbk_to_utf8(run.process.out);
-    run.calls = read_lines(log);
-    return run;
+    return {run_process("/usr/bin/env", arguments, std::nullopt, std::chrono::seconds(60)), read_lines(log)};
   }
 
   // The run's output with what differs from run to run (its domain, the
@@ -180,7 +176,7 @@ void injection::check_kind(const run_kind& kind) {
   if (kind.sends) {
     ASSERT_FALSE(clean_forms.empty());
   }
-  const std::string clean_text = comparable(kind, 0, clean.text);
+  const std::string clean_text = comparable(kind, 0, gbk_to_utf8(clean.process.out));
 
   std::map<std::string, std::pair<int, int>> tally;  // library: points, of which the run did without
   std::set<std::string> done_without;
@@ -191,22 +187,23 @@ void injection::check_kind(const run_kind& kind) {
     EXPECT_EQ(run.process.signal, 0);
     EXPECT_FALSE(run.process.timed_out);
     EXPECT_EQ(run.process.err, "");
-    ASSERT_GE(run.calls.size(), point);
-    EXPECT_EQ(run.calls[point - 1], clean.calls[point - 1] + " failed") << "the calls are not the same each run";
-    EXPECT_EQ(run.text.find(token), std::string::npos);
+    const std::string failed = run.calls.size() >= point ? run.calls[point - 1] : "(the run made fewer calls)";
+    EXPECT_EQ(failed, clean.calls[point - 1] + " failed") << "the calls are not the same each run";
+    const std::string text = gbk_to_utf8(run.process.out);  // fails the test on bytes that are not GBK
+    EXPECT_EQ(text.find(token), std::string::npos);
 
     const std::vector<std::string>& sent = forms[domain_of(kind, point)];
     EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), sent.size()) << "a form was sent twice";
     auto& [count, unaffected] = tally[library_of(call)];
     ++count;
-    if (run.process.exit_status == clean.process.exit_status && comparable(kind, point, run.text) == clean_text) {
+    if (run.process.exit_status == clean.process.exit_status && comparable(kind, point, text) == clean_text) {
       EXPECT_EQ(sent, clean_forms);
       ++unaffected;
       done_without.insert(call);
       continue;
     }
     EXPECT_EQ(run.process.exit_status, clean.process.exit_status == 0 ? 1 : clean.process.exit_status);
-    EXPECT_TRUE(has_error_line(run.text)) << run.text;
+    EXPECT_TRUE(has_error_line(text)) << text;
   }
 
   std::string summary = kind.name + ": " + std::to_string(points) + " calls";
