@@ -53,7 +53,7 @@ std::expected<bool, workbook_error> read_bof(const biff_record& record) {
 std::expected<pending_sheet, workbook_error> read_boundsheet(const biff_record& record) {
   byte_reader reader(record.data);
   const auto offset = reader.u32();
-  const auto visibility = reader.u8();
+  const auto visibility = offset ? reader.u8() : std::nullopt;
   const auto kind = visibility ? reader.u8() : std::nullopt;
   if (!kind) return std::unexpected(record_error(record, "shorter than 6 bytes"));
   return pending_sheet{record, *offset, *kind == worksheet_kind, record.data.subspan(6)};
