@@ -61,8 +61,9 @@ class bench:
                 "--convert-to", csv, "--outdir", os.path.join(self.a.out, "lo-csv"), path]))
         return cmds
 
-    def send(self, path):
-        return timer.command("orvik2telmaro send", [self.a.tool, "-u", "-t", CREDENTIAL, "-d", "example.com", "-f", path])
+    def send(self, name, path):
+        return timer.command(name, [self.a.tool, "-u", "-t", CREDENTIAL, "-d", "example.com", "-f", path],
+                             reply_log=self.a.tool_log)
 
 
 # --- R5: the forms themselves -------------------------------------------
@@ -163,23 +164,23 @@ def main():
     requests_1k, requests_10k = 1000 + 1, 10000 + 1  # the domain, then every record
     floor_post = os.path.join(a.floors, "post_floor")
     send_cmds = [
-        timer.command("orvik2telmaro send 1k", b.send(file_path(a.out, 1000, "xlsxwriter", "xlsx")).argv),
+        b.send("orvik2telmaro send 1k", file_path(a.out, 1000, "xlsxwriter", "xlsx")),
         timer.command("post_floor", [floor_post, a.floor_url + "/Record.Create", a.ca_one, str(requests_1k)]),
-        timer.command("orvik2telmaro send 10k", b.send(file_path(a.out, 10000, "xlsxwriter", "xlsx")).argv),
+        b.send("orvik2telmaro send 10k", file_path(a.out, 10000, "xlsxwriter", "xlsx")),
     ]
     sent = timer.interleave(send_cmds, rounds=a.rounds, progress=progress)
     lines += measurement_rows(f"send {requests_1k:,} requests", {k: sent[k] for k in ("orvik2telmaro send 1k", "post_floor")},
                               floor=sent["post_floor"])
     lines += measurement_rows(f"send {requests_10k:,} requests", {"orvik2telmaro send 10k": sent["orvik2telmaro send 10k"]})
-    tool_log = connection_log(a.tool_log)
 
     whole = None
     if not a.quick:
         progress("sending 100k records (W1), once")
         path = file_path(a.out, 100000, "xlsxwriter", "xlsx")
-        whole = timer.interleave([b.send(path)], rounds=1, warmup=0, progress=progress)["orvik2telmaro send"]
+        whole = timer.interleave([b.send("send", path)], rounds=1, warmup=0, progress=progress)["send"]
         lines += measurement_rows("send 100,001 requests", {"orvik2telmaro send (1 run)": whole})
 
+    tool_log = connection_log(a.tool_log)
     print("\n".join(lines))
     print()
     print(table_row(["id", "measured", "target", ""]))
@@ -225,9 +226,16 @@ def main():
     target("S2", f"{tool_log['requests']:,} requests (expected {expected:,}), {tool_log['connections']:,} connections, "
            f"{tool_log['not_first']} on a used connection, {tool_log['resumed']} resumed sessions",
            "connections = requests, 1 request each, none resumed", log_ok)
-    growth = sent["orvik2telmaro send 10k"].peak_mib - tool_1k.peak_mib
-    target("S3", f"{tool_1k.peak_mib:.2f} → {sent['orvik2telmaro send 10k'].peak_mib:.2f} MiB: +{growth:.2f} MiB",
-           "within 1 MiB", growth <= 1)
+    # The tool holds the whole workbook, so its peak grows with the rows it
+    # read; what sending itself adds is the growth after the first reply.
+    tool_10k = sent["orvik2telmaro send 10k"]
+    sending_1k, sending_10k = tool_1k.growth_after_first_reply_mib, tool_10k.growth_after_first_reply_mib
+    if sending_1k is None or sending_10k is None:
+        target("S3", "no reply seen while the tool ran", "within 1 MiB", False)
+    else:
+        target("S3", f"while sending: +{sending_1k:.2f} MiB (1k), +{sending_10k:.2f} MiB (10k); whole run "
+               f"{tool_1k.peak_mib:.2f} → {tool_10k.peak_mib:.2f} MiB, the rest being the 9,000 rows more it holds",
+               "within 1 MiB", abs(sending_10k - sending_1k) <= 1)
     if whole:
         reading = read[(100000, "xlsxwriter")]["orvik2telmaro -p"].median
         share = reading / whole.median

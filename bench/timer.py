@@ -19,12 +19,17 @@ class command:
     argv: list
     stdin: bytes = b""
     env: dict = None
+    # A log that the command's first request makes grow (nginx's): the
+    # command's peak RSS at that moment is kept as well, to tell what
+    # reading cost from what sending added.
+    reply_log: str = None
 
 
 @dataclass
 class runs:
     seconds: list = field(default_factory=list)
     peak_kib: list = field(default_factory=list)
+    first_reply_kib: list = field(default_factory=list)
     failures: int = 0
 
     @property
@@ -43,9 +48,39 @@ class runs:
     def peak_mib(self):
         return max(self.peak_kib) / 1024
 
+    @property
+    def growth_after_first_reply_mib(self):
+        """Median growth of the peak RSS after the first reply."""
+        pairs = [p - f for p, f in zip(self.peak_kib, self.first_reply_kib) if f is not None]
+        return statistics.median(pairs) / 1024 if pairs else None
+
+
+def _peak_of_only_child(pid):
+    """VmHWM in KiB of the one process that `pid` started, or None."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            children = f.read().split()
+        with open(f"/proc/{children[0]}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (OSError, IndexError, ValueError):
+        pass
+    return None
+
+
+def _peak_at_first_reply(child, log):
+    start = os.path.getsize(log)
+    while child.poll() is None:
+        if os.path.getsize(log) > start:
+            return _peak_of_only_child(child.pid)
+        time.sleep(0.002)
+    return None
+
 
 def run_once(cmd, stdout=subprocess.DEVNULL):
-    """Wall seconds, peak RSS in KiB and exit status of one run."""
+    """Wall seconds, peak RSS in KiB, exit status of one run, and the
+    peak RSS in KiB at the first reply (None without a reply log)."""
     env = None if cmd.env is None else {**os.environ, **cmd.env}
     # Linux carries the high-water mark of a forked child across exec, so a
     # child of this (large) Python process would start at its size. GNU
@@ -54,10 +89,14 @@ def run_once(cmd, stdout=subprocess.DEVNULL):
     with tempfile.NamedTemporaryFile("r") as peak:
         argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd.argv
         start = time.perf_counter()
-        status = subprocess.run(argv, input=cmd.stdin, stdout=stdout, stderr=subprocess.DEVNULL, env=env).returncode
+        child = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
+        child.stdin.write(cmd.stdin)
+        child.stdin.close()
+        at_first_reply = _peak_at_first_reply(child, cmd.reply_log) if cmd.reply_log else None
+        status = child.wait()
         seconds = time.perf_counter() - start
         kib = int(peak.read().split()[-1])
-    return seconds, kib, status
+    return seconds, kib, status, at_first_reply
 
 
 def interleave(commands, rounds=5, warmup=1, progress=None):
@@ -67,7 +106,7 @@ def interleave(commands, rounds=5, warmup=1, progress=None):
     for r in range(warmup + rounds):
         shift = r % len(commands)
         for cmd in commands[shift:] + commands[:shift]:
-            seconds, peak, status = run_once(cmd)
+            seconds, peak, status, at_first_reply = run_once(cmd)
             if progress:
                 progress(f"{'warm-up' if r < warmup else 'round %d' % (r - warmup + 1)}: {cmd.name} {seconds:.3f} s")
             if r < warmup:
@@ -75,5 +114,6 @@ def interleave(commands, rounds=5, warmup=1, progress=None):
             result = results[cmd.name]
             result.seconds.append(seconds)
             result.peak_kib.append(peak)
+            result.first_reply_kib.append(at_first_reply)
             result.failures += status != 0
     return results
