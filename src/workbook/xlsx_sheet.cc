@@ -106,38 +106,40 @@ class worksheet_handler final : public xml_handler {
 
   result finish_cell() {
     in_cell_ = false;
-    const std::string cell = "cell " + cell_reference(row_, column_) + ": ";
+    // Named only when something is wrong: building it for every cell costs
+    // a tenth of the reading time.
+    const auto cell = [this] { return "cell " + cell_reference(row_, column_) + ": "; };
     bool stored = true;
     if (type_ == "inlineStr") {
       if (has_inline_) stored = builder.set_text(row_, column_, inline_.take());
     } else if (type_ == "str") {
       if (has_value_) stored = builder.set_text(row_, column_, decode_xstring(value_));
     } else if (type_ != "n" && type_ != "s" && type_ != "b" && type_ != "e" && type_ != "d") {
-      return std::unexpected(cell + "unknown cell type " + quoted(type_));
+      return std::unexpected(cell() + "unknown cell type " + quoted(type_));
     } else if (value_.empty()) {
       return {};  // no <v>: the cell only carries formatting
     } else if (type_ == "n") {
       const auto number = parse_number(value_);
-      if (!number) return std::unexpected(cell + quoted(value_) + " is not a number");
+      if (!number) return std::unexpected(cell() + quoted(value_) + " is not a number");
       stored = builder.set_number(row_, column_, *number);
     } else if (type_ == "s") {
       const auto text = shared_string(value_);
-      if (!text) return std::unexpected(cell + text.error());
+      if (!text) return std::unexpected(cell() + text.error());
       stored = builder.set_text(row_, column_, *text);
     } else if (type_ == "b") {
       const auto value = parse_cell_boolean(value_);
-      if (!value) return std::unexpected(cell + "boolean " + quoted(value_) + " is not 0 or 1");
+      if (!value) return std::unexpected(cell() + "boolean " + quoted(value_) + " is not 0 or 1");
       stored = builder.set_boolean(row_, column_, *value);
     } else if (type_ == "e") {
       const auto code = error_code_of(value_);
-      if (!code) return std::unexpected(cell + "unknown error value " + quoted(value_));
+      if (!code) return std::unexpected(cell() + "unknown error value " + quoted(value_));
       stored = builder.set_error(row_, column_, *code);
     } else {
       const auto serial = iso_date_serial(value_, context_.date1904);
-      if (!serial) return std::unexpected(cell + "date " + quoted(value_) + " is malformed or outside Excel's dates");
+      if (!serial) return std::unexpected(cell() + "date " + quoted(value_) + " is malformed or outside Excel's dates");
       stored = builder.set_number(row_, column_, *serial);
     }
-    if (!stored) return std::unexpected(cell + "the text is too long");
+    if (!stored) return std::unexpected(cell() + "the text is too long");
     return {};
   }
 
