@@ -3,6 +3,7 @@
 // Telling .xls from .xlsx is open_workbook_bytes's job.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "workbook/biff_records.h"
 #include "workbook/ole_container.h"
@@ -46,11 +47,20 @@ workbook_result read_xls(std::span<const std::uint8_t> bytes) {
   if (!stream) return std::unexpected(stream.error());
   auto globals = read_xls_globals(*stream);
   if (!globals) return std::unexpected(globals.error());
+  // Each sheet's substream ends before the next one starts. A sheet is
+  // read only up to that start: sheets that begin inside one another
+  // would otherwise walk the same records again each, quadratic in the
+  // stream, and one read that runs into the next sheet is refused.
+  std::vector<std::uint32_t> starts;
+  for (const auto& entry : globals->sheets) starts.push_back(entry.offset);
+  std::ranges::sort(starts);
   workbook book;
   book.sheets.reserve(globals->sheets.size());
   for (std::size_t i = 0; i < globals->sheets.size(); ++i) {
     const auto& entry = globals->sheets[i];
-    auto read = read_xls_sheet(*stream, *globals, entry);
+    const auto next = std::ranges::upper_bound(starts, entry.offset);
+    const std::size_t end = next == starts.end() ? stream->size() : std::min<std::size_t>(*next, stream->size());
+    auto read = read_xls_sheet(std::span(*stream).first(end), *globals, entry);
     if (!read) {
       workbook_error error = read.error();
       error.detail = sheet_label(i, entry.name) + ": " + error.detail;
