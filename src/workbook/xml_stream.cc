@@ -60,7 +60,31 @@ struct parse_state {
   std::optional<std::string> xml_fault;  // the first error libxml2 reported
   std::vector<xml_attribute> attributes;
   std::vector<std::string> decoded_values;
+  int depth = 0;  // of the element being read
+  std::size_t signs_since_open = 0;  // "=" seen since the last "<"
 };
+
+// libxml2 keeps a stack entry for every open element and, parsing for
+// SAX alone, sets no limit on them: a member of nothing but "<a>" would
+// grow that stack by gigabytes. No workbook part nests a tenth as deep as
+// the limit libxml2 sets for the documents it builds.
+constexpr int max_depth = 256;
+
+// libxml2 checks each attribute of an element against every one before
+// it, so an element with 10^5 attributes costs seconds and 10^6 hours.
+// No "<" can stand inside a start tag, values included, so the "=" signs
+// since the last "<" bound its attributes from above. The bound lies past
+// Excel's 32,767 characters of cell text, so no real text trips it.
+constexpr std::size_t max_signs = 32768;
+
+bool few_enough_attributes(parse_state& state, std::string_view chunk) {
+  for (std::size_t at = chunk.find_first_of("<="); at != std::string_view::npos;
+       at = chunk.find_first_of("<=", at + 1)) {
+    if (chunk[at] == '<') state.signs_since_open = 0;
+    else if (++state.signs_since_open > max_signs) return false;
+  }
+  return true;
+}
 
 parse_state& state_of(void* user) { return *static_cast<parse_state*>(user); }
 
@@ -96,6 +120,10 @@ void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns
               int attribute_count, int, const xmlChar** attributes) {
   parse_state& state = state_of(user);
   if (state.stopped) return;
+  if (++state.depth > max_depth) {
+    stop(state, "elements are nested more than " + std::to_string(max_depth) + " deep");
+    return;
+  }
   state.attributes.clear();
   state.decoded_values.clear();
   state.decoded_values.reserve(static_cast<std::size_t>(attribute_count));  // keeps the views below valid
@@ -116,6 +144,7 @@ void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns
 void on_end(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns) {
   parse_state& state = state_of(user);
   if (state.stopped) return;
+  --state.depth;
   if (auto taken = state.handler.on_end(view(ns), view(name)); !taken) stop(state, std::move(taken.error()));
 }
 
@@ -177,6 +206,9 @@ std::expected<void, workbook_error> parse_xml_part(zip_container& package, const
     return std::unexpected(part_fault(workbook_error::kind::unsupported, part, "libxml2 refused the parser options"));
 
   auto fed = package.read(part, [&](std::string_view chunk) -> std::expected<void, workbook_error> {
+    if (!few_enough_attributes(state, chunk))
+      return std::unexpected(part_fault(workbook_error::kind::corrupt, part,
+                                        "an element has more than 32768 attributes"));
     const int parsed = xmlParseChunk(context.get(), chunk.data(), static_cast<int>(chunk.size()), 0);
     if (auto fault = verdict(state, parsed))
       return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
