@@ -94,14 +94,25 @@ std::string warning_text(const record_warning& warning, const api_form& form, co
 }  // namespace
 
 std::string preview_line(std::string_view operation, std::string_view where, const api_form& form) {
-  std::string line = "预览 " + std::string(operation);
-  if (!where.empty()) line += " " + std::string(where);
-  line += ":";
+  std::string line;
+  line.reserve(256);
+  line += "预览 ";
+  line += operation;
+  if (!where.empty()) {
+    line += ' ';
+    line += where;
+  }
+  line += ':';
   for (const auto& [name, value] : form.fields()) {
     line += ' ';
     line += name;
     line += '=';
-    line += name == "login_token" ? shown_credential(value) : shown_value(value);
+    if (name == "login_token")
+      line += shown_credential(value);
+    else if (needs_quotes(value))
+      line += shown_value(value);
+    else
+      line += value;
   }
   return line;
 }

@@ -65,6 +65,9 @@ int send_sheets(const workbook& book, const options& given, const https_client& 
 
 // The same walk as send_sheets, printing instead of sending.
 int preview_sheets(const workbook& book, const options& given) {
+  // Nobody waits on a preview line by line; a hundred thousand writes of
+  // one line each would cost more than reading the workbook.
+  set_console_buffered(true);
   preview_report report;
   report.domain(domain_form(given));
   for (const sheet& current : book.sheets) {
@@ -124,6 +127,7 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
 
 int run(std::span<char* const> arguments, const run_settings& settings) {
   const int status = run_steps(arguments, settings);
+  flush_console();
   if (!console_failed()) return status;
   // Replies the person could not see make no successful run, and a line
   // shown as "?" must not pass for what the tool meant to say.

@@ -35,7 +35,8 @@ converted convert_char(iconv_t cd, std::string_view character, std::string& out)
 std::expected<std::string, int> to_gbk(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  iconv_handle converter;
+  // Opened once: a converter per line would cost more than the conversion.
+  static iconv_handle converter;
   while (!text.empty()) {
     const std::size_t length = utf8_char_length(text);
     if (length == 1) {

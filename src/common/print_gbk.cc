@@ -14,7 +14,11 @@ namespace {
 console_encoding current_encoding = console_encoding::gbk;
 std::string* capture_target = nullptr;
 bool failed = false;
+bool buffered = false;
+std::string pending;  // lines collected while buffered
 std::vector<std::string> secrets;
+
+constexpr std::size_t pending_limit = 64 * 1024;
 
 std::string without_secrets(std::string_view text) {
   std::string out(text);
@@ -47,8 +51,24 @@ void hide_in_console(std::string secret) {
 
 bool console_failed() { return failed; }
 
+void set_console_buffered(bool on) {
+  if (!on) flush_console();
+  buffered = on;
+}
+
+void flush_console() {
+  if (pending.empty()) return;
+  if (capture_target)
+    capture_target->append(pending);
+  else if (!write_all(STDOUT_FILENO, pending))
+    failed = true;
+  pending.clear();
+}
+
 void print_gbk(std::string_view shown) {
-  const std::string text = secrets.empty() ? std::string(shown) : without_secrets(shown);
+  std::string unmasked;
+  if (!secrets.empty()) unmasked = without_secrets(shown);
+  const std::string_view text = secrets.empty() ? shown : std::string_view(unmasked);
   std::string line;
   if (current_encoding == console_encoding::utf8) {
     line = replace_invalid_utf8(text);
@@ -68,6 +88,11 @@ void print_gbk(std::string_view shown) {
     }
   }
   line += '\n';
+  if (buffered) {
+    pending += line;
+    if (pending.size() >= pending_limit) flush_console();
+    return;
+  }
   if (capture_target) {
     capture_target->append(line);
     return;
@@ -80,11 +105,14 @@ scoped_console_capture::scoped_console_capture()
     : previous_(capture_target),
       previous_encoding_(current_encoding),
       previous_failed_(failed),
-      previous_secret_count_(secrets.size()) {
+      previous_secret_count_(secrets.size()),
+      previous_buffered_(buffered) {
   capture_target = &bytes_;
 }
 
 scoped_console_capture::~scoped_console_capture() {
+  flush_console();
+  buffered = previous_buffered_;
   capture_target = previous_;
   current_encoding = previous_encoding_;
   failed = previous_failed_;

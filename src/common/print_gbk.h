@@ -16,6 +16,14 @@ void set_console_encoding(console_encoding encoding);
 // console_failed) rather than reported, since there is nowhere to report it.
 void print_gbk(std::string_view utf8_text);
 
+// While on, lines collect in memory and go out in large writes (and at
+// flush_console): for output that nobody waits on line by line, such as a
+// preview. Off, the default, every line is written at once.
+void set_console_buffered(bool on);
+
+// Writes out every collected line.
+void flush_console();
+
 // From now on, every occurrence of `secret` in a line is written as "***".
 // Empty secrets are ignored.
 void hide_in_console(std::string secret);
@@ -41,4 +49,5 @@ class scoped_console_capture {
   console_encoding previous_encoding_;
   bool previous_failed_;
   std::size_t previous_secret_count_;
+  bool previous_buffered_;
 };

@@ -70,12 +70,17 @@ std::vector<record_warning> zone_checker::add(const api_form& form) {
   using kind = record_warning::kind;
   std::vector<record_warning> warnings;
   const std::size_t index = count_++;
-  std::string identity;
+  // Two independent 64-bit hashes over the fields (FNV-1a, and a mix of
+  // std::hash), each field closed by its length so that fields cannot run
+  // into each other.
+  identity id{14695981039346656037ull, 0};
   for (const char* name : {"sub_domain", "record_type", "record_line", "value", "mx", "ttl"}) {
-    identity += field(form, name);
-    identity += '\0';
+    const std::string_view value = field(form, name);
+    for (const char c : value) id.low = (id.low ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    id.low = (id.low ^ value.size()) * 1099511628211ull;
+    id.high = id.high * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(value) + value.size();
   }
-  const auto [same, fresh_identity] = first_with_identity_.try_emplace(std::move(identity), index);
+  const auto [same, fresh_identity] = first_with_identity_.try_emplace(id, index);
   if (!fresh_identity) warnings.push_back({kind::duplicate, same->second});
 
   const bool is_cname = field(form, "record_type") == "CNAME";

@@ -44,7 +44,18 @@ class zone_checker {
     std::size_t first_cname = 0;  // valid when has_cname
     bool has_cname = false;
   };
+  // Records are told apart by a 128-bit hash of their fields rather than
+  // by the fields themselves, which for 100,000 records with long TXT
+  // values would hold tens of MiB; two different records share a hash
+  // with odds of about 1 in 10^29.
+  struct identity {
+    std::uint64_t low, high;
+    bool operator==(const identity&) const = default;
+  };
+  struct identity_hash {
+    std::size_t operator()(const identity& id) const { return static_cast<std::size_t>(id.low ^ (id.high * 31)); }
+  };
   std::size_t count_ = 0;
-  std::unordered_map<std::string, std::size_t> first_with_identity_;
+  std::unordered_map<identity, std::size_t, identity_hash> first_with_identity_;
   std::unordered_map<std::string, host_records> hosts_;
 };
