@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,6 +35,8 @@ struct fd_closer {
   }
 };
 
+workbook_error out_of_memory() { return {workbook_error::kind::too_large, "out of memory"}; }
+
 workbook_error read_error(int error) {
   return {workbook_error::kind::cannot_read, std::strerror(error)};
 }
@@ -41,9 +44,15 @@ workbook_error read_error(int error) {
 }  // namespace
 
 workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
-  if (starts_with(bytes, zip_magic)) return read_xlsx(bytes);
-  if (starts_with(bytes, ole2_magic)) return read_xls(bytes);
-  if (is_bare_biff(bytes)) return read_xls(bytes);  // which refuses it as too old, by name
+  // The readers allocate as the workbook's data arrives; a workbook that
+  // needs more memory than there is ends as one too large, not as an abort.
+  try {
+    if (starts_with(bytes, zip_magic)) return read_xlsx(bytes);
+    if (starts_with(bytes, ole2_magic)) return read_xls(bytes);
+    if (is_bare_biff(bytes)) return read_xls(bytes);  // which refuses it as too old, by name
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory());
+  }
   return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
 }
 
@@ -60,7 +69,12 @@ workbook_result open_workbook(const std::string& path) {
   if (static_cast<std::uint64_t>(info.st_size) > max_file_size)
     return std::unexpected(workbook_error{workbook_error::kind::too_large,
                                           "the file is larger than 512 MiB"});
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory());
+  }
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);

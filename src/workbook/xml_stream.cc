@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "workbook/xlsx_fault.h"
@@ -60,6 +61,7 @@ struct parse_state {
   std::optional<std::string> xml_fault;  // the first error libxml2 reported
   std::vector<xml_attribute> attributes;
   std::vector<std::string> decoded_values;
+  bool out_of_memory = false;  // a callback could not allocate
   int depth = 0;  // of the element being read
   std::size_t signs_since_open = 0;  // "=" seen since the last "<"
 };
@@ -116,8 +118,20 @@ std::string undo_ampersand_references(std::string_view value) {
   return out;
 }
 
-void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns, int, const xmlChar**,
-              int attribute_count, int, const xmlChar** attributes) {
+// An exception must not unwind through libxml2's frames; a failed
+// allocation in a callback stops the parse instead.
+template <typename Body>
+void guarded(parse_state& state, Body body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    state.out_of_memory = true;
+    xmlStopParser(state.context);
+  }
+}
+
+void start_element(void* user, const xmlChar* name, const xmlChar* ns, int attribute_count,
+                   const xmlChar** attributes) {
   parse_state& state = state_of(user);
   if (state.stopped) return;
   if (++state.depth > max_depth) {
@@ -141,33 +155,45 @@ void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns
     stop(state, std::move(taken.error()));
 }
 
+void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns, int, const xmlChar**,
+              int attribute_count, int, const xmlChar** attributes) {
+  guarded(state_of(user), [&] { start_element(user, name, ns, attribute_count, attributes); });
+}
+
 void on_end(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns) {
   parse_state& state = state_of(user);
   if (state.stopped) return;
   --state.depth;
-  if (auto taken = state.handler.on_end(view(ns), view(name)); !taken) stop(state, std::move(taken.error()));
+  guarded(state, [&] {
+    if (auto taken = state.handler.on_end(view(ns), view(name)); !taken) stop(state, std::move(taken.error()));
+  });
 }
 
 void on_text(void* user, const xmlChar* text, int length) {
   parse_state& state = state_of(user);
   if (state.stopped || length <= 0) return;
   std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-  if (auto taken = state.handler.on_text(piece); !taken) stop(state, std::move(taken.error()));
+  guarded(state, [&] {
+    if (auto taken = state.handler.on_text(piece); !taken) stop(state, std::move(taken.error()));
+  });
 }
 
 // Called as soon as "<!DOCTYPE name ...>" is read, before any declaration
 // of its internal subset: nothing it declares is ever looked at.
 void on_doctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
-  stop(state_of(user), "the part has a DOCTYPE, which no workbook part carries");
+  parse_state& state = state_of(user);
+  guarded(state, [&] { stop(state, "the part has a DOCTYPE, which no workbook part carries"); });
 }
 
 void on_error(void* user, xmlErrorPtr error) {
   parse_state& state = state_of(user);
   if (error == nullptr || error->level < XML_ERR_ERROR || state.xml_fault) return;
-  std::string message = error->message == nullptr ? "" : error->message;
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  state.xml_fault = "line " + std::to_string(error->line) + ": " + printable_ascii(message);
+  guarded(state, [&] {
+    std::string message = error->message == nullptr ? "" : error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    state.xml_fault = "line " + std::to_string(error->line) + ": " + printable_ascii(message);
+  });
 }
 
 // `parsed` is what xmlParseChunk returned. When libxml2 cannot take a chunk
@@ -179,6 +205,12 @@ std::optional<std::string> verdict(const parse_state& state, int parsed) {
   if (state.xml_fault) return "the XML is not well-formed (" + *state.xml_fault + ")";
   if (state.context->wellFormed == 0) return std::string("the XML is not well-formed");
   if (parsed != XML_ERR_OK) return "the XML parser stopped (libxml2 error " + std::to_string(parsed) + ")";
+  return std::nullopt;
+}
+
+std::optional<workbook_error> failure(const parse_state& state, int parsed, const std::string& part) {
+  if (state.out_of_memory) return part_fault(workbook_error::kind::too_large, part, "out of memory");
+  if (auto fault = verdict(state, parsed)) return part_fault(workbook_error::kind::corrupt, part, *fault);
   return std::nullopt;
 }
 
@@ -210,14 +242,12 @@ std::expected<void, workbook_error> parse_xml_part(zip_container& package, const
       return std::unexpected(part_fault(workbook_error::kind::corrupt, part,
                                         "an element has more than 32768 attributes"));
     const int parsed = xmlParseChunk(context.get(), chunk.data(), static_cast<int>(chunk.size()), 0);
-    if (auto fault = verdict(state, parsed))
-      return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+    if (auto fault = failure(state, parsed, part)) return std::unexpected(std::move(*fault));
     return {};
   });
   if (!fed) return fed;
   const int parsed = xmlParseChunk(context.get(), nullptr, 0, 1);
-  if (auto fault = verdict(state, parsed))
-    return std::unexpected(part_fault(workbook_error::kind::corrupt, part, *fault));
+  if (auto fault = failure(state, parsed, part)) return std::unexpected(std::move(*fault));
   return {};
 }
 
