@@ -35,6 +35,8 @@ class shared_strings_handler final : public xml_handler {
 
   result on_text(std::string_view text) override {
     if (in_item_) text_.text(text);
+    if (text_.size() > max_cell_text_bytes)
+      return std::unexpected("shared string " + std::to_string(table.size()) + ": more text than a cell holds");
     return {};
   }
 

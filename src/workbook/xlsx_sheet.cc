@@ -56,6 +56,8 @@ class worksheet_handler final : public xml_handler {
   result on_text(std::string_view text) override {
     if (in_value_) value_ += text;
     else if (in_inline_) inline_.text(text);
+    if (value_.size() > max_cell_text_bytes || inline_.size() > max_cell_text_bytes)
+      return std::unexpected("cell " + cell_reference(row_, column_) + ": more text than a cell holds");
     return {};
   }
 

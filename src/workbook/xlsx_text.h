@@ -4,6 +4,7 @@
 // goes is the caller's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ bool is_spreadsheetml(std::string_view ns);
 // keeps a literal "_x....", so decoding runs once, left to right.
 std::string decode_xstring(std::string_view text);
 
+// Excel holds at most 32,767 characters in a cell, and written out none
+// takes more than the 7 bytes of an _xHHHH_ escape: text past this is no
+// cell's, and is refused before it is kept.
+inline constexpr std::size_t max_cell_text_bytes = 7 * 32767;
+
 // Fed the events inside one <si> or <is> element (depth 1 = its children);
 // collects the visible text.
 class rich_text_collector {
@@ -26,6 +32,9 @@ class rich_text_collector {
 
   // The text so far; the collector starts over.
   std::string take();
+
+  // Bytes collected so far, decoded or not.
+  std::size_t size() const { return text_.size() + run_.size(); }
 
  private:
   void flush_run();
