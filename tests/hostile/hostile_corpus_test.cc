@@ -41,6 +41,9 @@ constexpr const char* families[] = {"xls-reference", "xls-truncated",  "xls-ole"
                                     "xls-bounds",    "xlsx-reference", "xlsx-truncated", "xlsx-zip",
                                     "xlsx-xml",      "xlsx-cells",     "xlsx-parts"};
 
+// Run by a test of its own: only with little address space does it fail.
+constexpr const char* memory_family = "xlsx-memory";
+
 struct corpus_entry {
   std::string name;
   std::string expectation;
@@ -230,11 +233,41 @@ INSTANTIATE_TEST_SUITE_P(families, hostile_corpus,
                            return name + (std::get<1>(info.param) ? "_capped" : "");
                          });
 
+// Workbooks that need more memory than the address space they are given:
+// std::bad_alloc inside a reader must end as the open failure, too large.
+TEST(hostile_corpus_memory, a_workbook_past_the_memory_left_is_too_large_not_an_abort) {
+#ifdef O2T_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+  const std::string prefix = "too_large_within:";
+  int files = 0;
+  for (const corpus_entry& entry : manifest()) {
+    if (family_of(entry.name) != memory_family) continue;
+    SCOPED_TRACE(entry.name + ": " + entry.what);
+    ASSERT_TRUE(entry.expectation.starts_with(prefix));
+    const std::uint64_t cap = std::stoull(entry.expectation.substr(prefix.size())) << 20;
+    const limited_result run = run_limited(built_program("orvik2telmaro"),
+                                           {"-t", credential, "-d", "example.com", "-f",
+                                            std::string(HOSTILE_CORPUS_DIR) + "/" + entry.name},
+                                           cap, std::chrono::seconds(120));
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 1);
+    const auto lines = split_lines(gbk_to_utf8(run.out));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], open_failure_message);
+    EXPECT_TRUE(lines[1].starts_with("原因: 工作簿超出了可以读取的大小")) << lines[1];
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
 TEST(hostile_corpus_manifest, lists_every_file_under_a_family_that_runs) {
   ASSERT_FALSE(manifest().empty()) << "no manifest in " << HOSTILE_CORPUS_DIR;
   for (const corpus_entry& entry : manifest()) {
     SCOPED_TRACE(entry.name);
-    EXPECT_NE(std::ranges::find(families, family_of(entry.name)), std::end(families));
+    const std::string family = family_of(entry.name);
+    EXPECT_TRUE(family == memory_family || std::ranges::find(families, family) != std::end(families));
   }
 }
 

@@ -12,6 +12,8 @@ NAME <tab> EXPECTATION <tab> WHAT. EXPECTATION is one of
   same:REF           exactly the run that file REF of the corpus gives
   refused_or_same:REF  one or the other (a cut that may leave a valid file)
   header_refused     read, then refused at the first sheet's header
+  too_large_within:MIB  with the address space capped at MIB, refused as
+                     too large to read: out of memory, yet no abort
 Names start with their family (xls-ole, xlsx-zip, ...), which the test
 uses to group them.
 """

@@ -260,9 +260,12 @@ def xml_cases(parts, shared):
         '<c r="A1"', '<c r="Z9" r="A1"', 1)), "refused", "the first cell has its reference twice"
     yield "xlsx-xml-not-utf8.xlsx", zp.write(zp.replace(parts, SHEET, part(parts, SHEET).replace(
         b"<t>www</t>", b"<t>w\xff\xfew</t>", 1))), "refused", "a cell's text holds bytes that are not UTF-8"
-    yield "xlsx-xml-big-text-beside-header.xlsx", sheet_edit(lambda t: t.replace(
-        "</c></row>", '</c><c r="G1" t="inlineStr"><is><t>' + "x" * (20 * MIB) + "</t></is></c></row>", 1)), \
-        "refused_or_same:" + REFERENCE, "a 20 MiB text in G1, beside the header"
+    for label, size, expectation in [("at-cell-limit", 32767, SAME), ("past-cell-limit", 20 * MIB, "refused")]:
+        yield f"xlsx-xml-text-{label}.xlsx", sheet_edit(lambda t, size=size: t.replace(
+            "</c></row>", '</c><c r="G1" t="inlineStr"><is><t>' + "x" * size + "</t></is></c></row>", 1)), \
+            expectation, f"a text of {size} characters in G1, beside the header (Excel holds 32,767 in a cell)"
+    yield "xlsx-xml-shared-string-past-cell-limit.xlsx", zp.write(edited(shared, STRINGS, lambda t: t.replace(
+        "<si><t>", "<si><t>" + "y" * (20 * MIB), 1))), "refused", "a shared string of 20 MiB"
 
 
 def cell_cases(parts, shared, strings):
@@ -351,6 +354,23 @@ def part_cases(parts, shared):
         "the package has no [Content_Types].xml"
 
 
+def memory_cases(parts):
+    """Valid workbooks that need more memory than a small address space
+    leaves, which must end as too large to read, not as an abort."""
+    row = b"<row>" + b"<c><v>1</v></c>" * 16384 + b"</row>"
+    head = (b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+    dense = stored_huge_member("xl/worksheets/dense.xml", head, row, 256, b"</sheetData></worksheet>")
+    parts = parts + [("xl/worksheets/dense.xml", b"")]
+    parts = edited(parts, WORKBOOK_RELS, lambda t: t.replace("</Relationships>", (
+        '<Relationship Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+        'Target="worksheets/dense.xml" Id="rIdDense"/></Relationships>')))
+    parts = edited(parts, WORKBOOK, lambda t: t.replace("<sheets>", (
+        '<sheets><sheet xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
+        'name="dense" sheetId="9" r:id="rIdDense"/>'), 1))
+    yield "xlsx-memory-dense-cells.xlsx", zp.write_raw(raw_parts(parts, {"xl/worksheets/dense.xml": dense})), \
+        "too_large_within:128", "a first sheet of 4,194,304 numbers, read with 128 MiB of address space"
+
+
 def cases(root):
     sample = (root / "examples" / "sample-export.xlsx").read_bytes()
     parts = zp.members(sample)
@@ -361,3 +381,4 @@ def cases(root):
     yield from xml_cases(parts, shared)
     yield from cell_cases(parts, shared, strings)
     yield from part_cases(parts, shared)
+    yield from memory_cases(parts)
