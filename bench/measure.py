@@ -139,6 +139,7 @@ def main():
     p.add_argument("--ca-one", required=True)
     p.add_argument("--tool-log", required=True)
     p.add_argument("--floor-log", required=True)
+    p.add_argument("--revision", default="unknown")
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--quick", action="store_true")
     a = p.parse_args()
@@ -181,6 +182,8 @@ def main():
         lines += measurement_rows("send 100,001 requests", {"orvik2telmaro send (1 run)": whole})
 
     tool_log = connection_log(a.tool_log)
+    print(f"orvik2telmaro at {a.revision}; medians of {a.rounds} interleaved runs after a warm-up round.")
+    print()
     print("\n".join(lines))
     print()
     print(table_row(["id", "measured", "target", ""]))
