@@ -80,11 +80,14 @@ constexpr int max_depth = 256;
 constexpr std::size_t max_signs = 32768;
 
 bool few_enough_attributes(parse_state& state, std::string_view chunk) {
-  for (std::size_t at = chunk.find_first_of("<="); at != std::string_view::npos;
-       at = chunk.find_first_of("<=", at + 1)) {
-    if (chunk[at] == '<') state.signs_since_open = 0;
-    else if (++state.signs_since_open > max_signs) return false;
+  // One plain pass: find_first_of with a set calls memchr for every byte
+  // and cost a tenth of the reading time.
+  std::size_t signs = state.signs_since_open;
+  for (const char c : chunk) {
+    if (c == '<') signs = 0;
+    else if (c == '=' && ++signs > max_signs) return false;
   }
+  state.signs_since_open = signs;
   return true;
 }
 
