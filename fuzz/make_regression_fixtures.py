@@ -46,16 +46,29 @@ def boundsheet_shorter_than_its_offset():
     return head + filler(MINI_CUTOFF - len(head) - len(tail)) + tail
 
 
+def root_entry_with_siblings():
+    # The sample export with a right sibling given to its root entry:
+    # libgsf built an entry for the sibling and lost it, a leak on every
+    # such file. Returns the whole file, not a stream.
+    sample = ole_file.CompoundFile((ROOT / "examples" / "sample-export.xls").read_bytes())
+    sample.set_entry(0, "right", 3)
+    return bytes(sample.data)
+
+
+# name -> (maker, whether it makes a bare stream to wrap or a whole file)
 FIXTURES = {
-    "boundsheet-shorter-than-its-offset.xls": boundsheet_shorter_than_its_offset,
+    "boundsheet-shorter-than-its-offset.xls": (boundsheet_shorter_than_its_offset, "stream"),
+    "root-entry-with-siblings.xls": (root_entry_with_siblings, "file"),
 }
 
 
 def main():
-    for name, make in FIXTURES.items():
-        stream = make()
-        assert len(stream) >= MINI_CUTOFF  # in regular sectors, copied out exactly
-        (ROOT / "tests" / "fixtures" / name).write_bytes(ole_file.write_single_stream("Workbook", stream))
+    for name, (make, kind) in FIXTURES.items():
+        data = make()
+        if kind == "stream":
+            assert len(data) >= MINI_CUTOFF  # in regular sectors, copied out exactly
+            data = ole_file.write_single_stream("Workbook", data)
+        (ROOT / "tests" / "fixtures" / name).write_bytes(data)
 
 
 if __name__ == "__main__":

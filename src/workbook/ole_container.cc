@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/byte_reader.h"
+
 namespace {
 
 struct g_object_deleter {
@@ -97,12 +99,39 @@ std::expected<std::vector<std::uint8_t>, workbook_error> copy_stream(GsfInput* s
   return bytes;
 }
 
+// libgsf makes a directory entry for each sibling of the root and, having
+// no parent to hang them on, never frees them. A compound file's root has
+// no siblings, so a file whose root claims some is refused before libgsf
+// reads it. Every other check of the directory is libgsf's: a header or
+// entry out of reach is left for it to refuse.
+bool root_has_siblings(std::span<const std::uint8_t> file) {
+  constexpr std::size_t sector_shift_at = 0x1E, directory_start_at = 0x30;
+  constexpr std::size_t left_at = 0x44;  // then the right sibling's
+  constexpr std::uint32_t no_entry = 0xFFFFFFFF;
+  byte_reader header(file);
+  if (!header.skip(sector_shift_at)) return false;
+  const auto shift = header.u16();
+  if (!shift || (*shift != 9 && *shift != 12) || !header.skip(directory_start_at - sector_shift_at - 2))
+    return false;
+  const auto start = header.u32();
+  if (!start) return false;
+  const std::uint64_t root_at = (std::uint64_t{*start} + 1) << *shift;
+  if (root_at > file.size()) return false;
+  byte_reader root(file.subspan(static_cast<std::size_t>(root_at)));
+  if (!root.skip(left_at)) return false;
+  const auto left = root.u32();
+  const auto right = root.u32();
+  return right && (*left != no_entry || *right != no_entry);
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::span<const std::uint8_t> file) {
   static std::once_flag silenced;
   std::call_once(silenced, silence_glib);
+  if (root_has_siblings(file))
+    return std::unexpected(corrupt("the compound file's root entry has siblings, which a root never has"));
 
   gsf_input_ptr source(gsf_input_memory_new(file.data(), static_cast<gsf_off_t>(file.size()),
                                             FALSE));

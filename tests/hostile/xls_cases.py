@@ -97,6 +97,8 @@ def container_cases(sample, repacked):
         "refused", "the directory starts at a sector past the end of the file"
     yield "xls-ole-directory-sibling-cycle.xls", on_mini(lambda f: f.set_entry(mini_book, "left", mini_book)), \
         "refused_or_same:" + REFERENCE, "a directory entry is its own left sibling"
+    yield "xls-ole-root-with-siblings.xls", on_mini(lambda f: f.set_entry(0, "right", 3)), "refused", \
+        "the root entry has a right sibling, which a root never has"
     yield "xls-ole-directory-child-out-of-range.xls", on_mini(lambda f: f.set_entry(0, "child", 100000)), \
         "refused", "the root's child is an entry past the directory"
     yield "xls-ole-no-workbook-stream.xls", on_mini(lambda f: rename(f, mini_book, "Workbooq")), "refused", \
