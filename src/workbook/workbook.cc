@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "workbook/ole_container.h"
+
 namespace {
 
 // No real export comes near this; a larger file is refused before it is read.
@@ -86,5 +88,17 @@ workbook_result open_workbook(const std::string& path) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
+  if (starts_with(bytes, ole2_magic)) {
+    // The workbook stream is a copy of the file's sectors; the file itself
+    // is not needed while the stream is read, so it goes first.
+    try {
+      auto stream = read_workbook_stream(bytes);
+      if (!stream) return std::unexpected(stream.error());
+      std::vector<std::uint8_t>().swap(bytes);
+      return read_xls_stream(*stream);
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(out_of_memory());
+    }
+  }
   return open_workbook_bytes(bytes);
 }

@@ -43,3 +43,6 @@ workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes);
 // The format readers; open_workbook_bytes picks one by the leading bytes.
 workbook_result read_xlsx(std::span<const std::uint8_t> bytes);
 workbook_result read_xls(std::span<const std::uint8_t> bytes);
+
+// The legacy reader after the container: a BIFF "Workbook" or "Book" stream.
+workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream);

@@ -45,6 +45,11 @@ workbook_result read_xls(std::span<const std::uint8_t> bytes) {
   }
   auto stream = read_workbook_stream(bytes);
   if (!stream) return std::unexpected(stream.error());
+  return read_xls_stream(*stream);
+}
+
+workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream) {
+  const auto* const stream = &workbook_stream;
   auto globals = read_xls_globals(*stream);
   if (!globals) return std::unexpected(globals.error());
   // Each sheet's substream ends before the next one starts. A sheet is
@@ -60,7 +65,7 @@ workbook_result read_xls(std::span<const std::uint8_t> bytes) {
     const auto& entry = globals->sheets[i];
     const auto next = std::ranges::upper_bound(starts, entry.offset);
     const std::size_t end = next == starts.end() ? stream->size() : std::min<std::size_t>(*next, stream->size());
-    auto read = read_xls_sheet(std::span(*stream).first(end), *globals, entry);
+    auto read = read_xls_sheet(stream->first(end), *globals, entry);
     if (!read) {
       workbook_error error = read.error();
       error.detail = sheet_label(i, entry.name) + ": " + error.detail;
