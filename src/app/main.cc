@@ -5,7 +5,9 @@
 #include "app/run.h"
 
 int main(int argc, char** argv) {
-  const run_settings settings{{.api_base = ORVIK2TELMARO_API_BASE, .ca_file = ORVIK2TELMARO_CA_FILE},
-                              ORVIK2TELMARO_DOCS_ADDRESS};
+  run_settings settings;
+  settings.service.api_base = ORVIK2TELMARO_API_BASE;
+  settings.service.ca_file = ORVIK2TELMARO_CA_FILE;
+  settings.docs_address = ORVIK2TELMARO_DOCS_ADDRESS;
   return run(std::span<char* const>(argv, static_cast<std::size_t>(argc)), settings);
 }

@@ -12,7 +12,10 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) return 64;
-  run_settings settings{{.api_base = argv[1], .ca_file = argv[2]}, "https://docs.telmaro.invalid/api/"};
+  run_settings settings;
+  settings.service.api_base = argv[1];
+  settings.service.ca_file = argv[2];
+  settings.docs_address = "https://docs.telmaro.invalid/api/";
   int first = 3;
   constexpr char timeout_flag[] = "--timeout=";
   if (argc > first && std::strncmp(argv[first], timeout_flag, sizeof timeout_flag - 1) == 0) {

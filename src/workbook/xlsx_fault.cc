@@ -15,7 +15,8 @@ workbook_error part_fault(workbook_error::kind what, std::string_view part, std:
 
 std::string quoted(std::string_view text) {
   constexpr std::size_t shown = 40;
-  std::string out = "\"" + printable_ascii(text.substr(0, shown));
+  std::string out(1, '"');
+  out += printable_ascii(text.substr(0, shown));
   if (text.size() > shown) out += "...";
   return out + "\"";
 }

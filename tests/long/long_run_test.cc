@@ -34,7 +34,7 @@ struct record {
 // table and not.
 record make_record(std::size_t k) {
   static const char* const types[] = {"A", "AAAA", "CNAME", "MX", "TXT"};
-  record r{"h" + std::to_string(k), types[k % 5], 600.0 + static_cast<double>(k % 7) * 60, {}, {},
+  record r{std::string("h").append(std::to_string(k)), types[k % 5], 600.0 + static_cast<double>(k % 7) * 60, {}, {},
            static_cast<int>(k % 210) + 1};
   const std::string n = std::to_string(k);
   if (r.type == "A") {
