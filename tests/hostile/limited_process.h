@@ -16,8 +16,10 @@ struct limited_result {
   bool timed_out = false;
   std::string out;
   std::string err;
-  double cpu_seconds = 0;     // user plus system time
-  long max_resident_kib = 0;  // peak resident set
+  double cpu_seconds = 0;  // user plus system time
+  // Peak resident set. Linux counts in it what the forked child held
+  // before exec, a copy of the calling process, so it is an upper bound.
+  long max_resident_kib = 0;
 };
 
 // Runs `program` with `arguments` (argv[0] not included) and standard
