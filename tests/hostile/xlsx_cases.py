@@ -4,6 +4,7 @@ nesting, cell and row references past Excel's limits or malformed, and
 relationships that leave the package or name missing parts, all made
 from examples/sample-export.xlsx."""
 import re
+import struct
 import zlib
 
 import zip_package as zp
@@ -144,6 +145,8 @@ def zip_cases(parts, sample):
         "the end record declares 65535 members"
     yield "xlsx-zip-directory-past-end.xlsx", end_record(packed, start=0x7FFFFFFF), "refused", \
         "the central directory starts past the end of the file"
+    yield "xlsx-zip-zip64-count-2-40.xlsx", zip64_end(packed, 1 << 40), "refused", \
+        "a zip64 end record declares 2^40 members"
     yield "xlsx-zip-only-signature.xlsx", b"PK\x03\x04" + b"\0" * 200, "refused", \
         "a zip signature and nothing after it"
 
@@ -187,6 +190,17 @@ def with_method(data, name, method):
     for at in (local + 8, central + 10):
         data[at:at + 2] = method.to_bytes(2, "little")
     return bytes(data)
+
+
+def zip64_end(data, count):
+    """`data` with a zip64 end record and locator that declare `count`
+    members, the classic end record deferring to them."""
+    end = data.rindex(zp.END)
+    size, start = struct.unpack_from("<II", data, end + 12)
+    record = b"PK\x06\x06" + struct.pack("<QHHIIQQQQ", 44, 45, 45, 0, 0, count, count, size, start)
+    locator = b"PK\x06\x07" + struct.pack("<IQI", 0, end, 1)
+    classic = zp.END + struct.pack("<HHHHIIH", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return data[:end] + record + locator + classic
 
 
 def end_record(data, count=None, start=None):
