@@ -3,11 +3,13 @@
 // (which must stay empty) and the exit status.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ process_result run_process(const std::string& program, const std::vector<std::st
                            std::optional<std::string> input = std::nullopt,
                            std::chrono::milliseconds limit = std::chrono::seconds(60),
                            const std::function<void(pid_t)>& every_200_ms = {});
+
+// After a poll of `fds`: appends what each ready one holds to its sink in
+// `sinks`; one at its end is closed off (fd set to -1). Returns how many
+// closed.
+int drain_ready(std::span<pollfd> fds, std::span<std::string* const> sinks);
 
 // Resident memory of a running process in KiB (VmRSS), or -1.
 long resident_kib(pid_t pid);
