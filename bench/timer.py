@@ -30,7 +30,13 @@ class runs:
     seconds: list = field(default_factory=list)
     peak_kib: list = field(default_factory=list)
     first_reply_kib: list = field(default_factory=list)
-    failures: int = 0
+    # Exit statuses of the runs that failed; their times and sizes are left
+    # out of the figures above, since a failed run measures nothing.
+    failed_statuses: list = field(default_factory=list)
+
+    @property
+    def failures(self):
+        return len(self.failed_statuses)
 
     @property
     def median(self):
@@ -112,8 +118,10 @@ def interleave(commands, rounds=5, warmup=1, progress=None):
             if r < warmup:
                 continue
             result = results[cmd.name]
+            if status != 0:
+                result.failed_statuses.append(status)
+                continue
             result.seconds.append(seconds)
             result.peak_kib.append(peak)
             result.first_reply_kib.append(at_first_reply)
-            result.failures += status != 0
     return results
