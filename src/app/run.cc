@@ -127,7 +127,7 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
 
 int run(std::span<char* const> arguments, const run_settings& settings) {
   const int status = run_steps(arguments, settings);
-  flush_console();
+  set_console_buffered(false);  // writes out what a preview collected
   if (!console_failed()) return status;
   // Replies the person could not see make no successful run, and a line
   // shown as "?" must not pass for what the tool meant to say.
