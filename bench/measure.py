@@ -155,12 +155,15 @@ def main():
 
     progress("sending")
     floor_post = os.path.join(a.floors, "post_floor")
-    send_cmds = [
+    # The tool and post_floor take turns, twice as many rounds as elsewhere
+    # since a burst of load on a shared machine weighs more on runs of 4 s;
+    # the 10k send is timed for its memory only (S3).
+    sent = timer.interleave([
         b.send("orvik2telmaro send 1k", file_path(a.out, 1000, "xlsxwriter", "xlsx")),
         timer.command("post_floor", [floor_post, a.floor_url + "/Record.Create", a.ca_one, str(REQUESTS_1K)]),
-        b.send("orvik2telmaro send 10k", file_path(a.out, 10000, "xlsxwriter", "xlsx")),
-    ]
-    sent = timer.interleave(send_cmds, rounds=a.rounds, progress=progress)
+    ], rounds=2 * a.rounds, progress=progress)
+    sent.update(timer.interleave([b.send("orvik2telmaro send 10k", file_path(a.out, 10000, "xlsxwriter", "xlsx"))],
+                                 rounds=a.rounds, progress=progress))
     lines += measurement_rows(f"send {REQUESTS_1K:,} requests", {k: sent[k] for k in ("orvik2telmaro send 1k", "post_floor")},
                               floor=sent["post_floor"])
     lines += measurement_rows(f"send {REQUESTS_10K:,} requests", {"orvik2telmaro send 10k": sent["orvik2telmaro send 10k"]})

@@ -3,6 +3,8 @@ commands of the same run, printed as a Markdown table with met / not met.
 Running the commands is measure.py's; this only reads their results.
 """
 
+import statistics
+
 SIZES = [1000, 10000, 100000]
 FORMATS = [("xlsxwriter", "xlsx"), ("openpyxl", "xlsx"), ("xlwt", "xls")]
 TOOL = "orvik2telmaro -p"
@@ -81,11 +83,15 @@ def sending(sent, whole, tool_log, rounds, read):
     if (bad := failed_runs(("tool", tool_1k), ("post_floor", floor_1k))):
         target("S1", bad, "≤ 1.1 × post_floor", False)
     else:
+        # Each round's pair ran back to back; the median of their ratios
+        # shrugs off a slow stretch of the machine better than the ratio of
+        # the medians, which is shown beside it.
+        ratio = statistics.median(t / f for t, f in zip(tool_1k.seconds, floor_1k.seconds))
         per_tool, per_floor = tool_1k.median / REQUESTS_1K * 1000, floor_1k.median / REQUESTS_1K * 1000
-        target("S1", f"{per_tool:.2f} ms vs {per_floor:.2f} ms a request: {per_tool / per_floor:.2f} ×",
-               "≤ 1.1 × post_floor", per_tool / per_floor <= 1.1)
+        target("S1", f"{ratio:.2f} × (median of {len(tool_1k.seconds)} rounds); {per_tool:.2f} ms vs "
+               f"{per_floor:.2f} ms a request", "≤ 1.1 × post_floor", ratio <= 1.1)
 
-    expected = (rounds + 1) * (REQUESTS_1K + REQUESTS_10K) + (REQUESTS_100K if whole else 0)
+    expected = (2 * rounds + 1) * REQUESTS_1K + (rounds + 1) * REQUESTS_10K + (REQUESTS_100K if whole else 0)
     log_ok = (tool_log["requests"] == tool_log["connections"] == expected and tool_log["not_first"] == 0
               and tool_log["resumed"] == 0)
     target("S2", f"{tool_log['requests']:,} requests (expected {expected:,}), {tool_log['connections']:,} connections, "
