@@ -10,6 +10,9 @@
 
 class api_form {
  public:
+  // Room for `count` fields, so that building a form moves no strings.
+  void reserve(std::size_t count) { fields_.reserve(count); }
+
   // Sets `name` to `value`, replacing an earlier value of the same field.
   void set(std::string_view name, std::string_view value);
 

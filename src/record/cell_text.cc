@@ -1,14 +1,16 @@
 #include "record/cell_text.h"
 
-#include <cstdio>
+#include <charconv>
 
 std::string number_text(double value) {
-  // %.12g is exactly the rule: 12 significant digits, plain notation for
-  // decimal exponents from -4 to 11, exponent notation with at least two
-  // exponent digits otherwise, trailing zeros dropped.
+  // printf's %.12g is exactly the rule: 12 significant digits, plain
+  // notation for decimal exponents from -4 to 11, exponent notation with
+  // at least two exponent digits otherwise, trailing zeros dropped.
+  // to_chars in general format with precision 12 writes the same text,
+  // without the cost of printf.
   char buffer[32];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.12g", value);
-  std::string text(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+  std::string text(buffer, error == std::errc{} ? end : buffer);
   bool only_digits = !text.empty();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

@@ -19,6 +19,7 @@ record_form build_record_form(const std::vector<cell_value>& row_value, std::str
   record_form record;
   record.line = line_for_cell(cell_at(row_value, line));
   api_form& form = record.xls_data;
+  form.reserve(10);
   form.set("login_token", login_token);
   form.set("domain", domain_name);
   form.set("sub_domain", cell_text(cell_at(row_value, host)));
