@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/print_gbk.h"
+#include "common/utf8.h"
 
 TEST(to_gbk, converts_and_replaces_what_gbk_lacks) {
   struct row {
@@ -33,4 +34,23 @@ TEST(print_gbk, writes_gbk_lines_or_utf8_when_switched) {
   set_console_encoding(console_encoding::utf8);
   print_gbk("\xe9\xbb\x98\xe8\xae\xa4\xff");
   EXPECT_EQ(capture.bytes(), "\xc4\xac\xc8\xcf\n\xe9\xbb\x98\xe8\xae\xa4?\n");
+}
+
+TEST(replace_invalid_utf8, keeps_valid_runs_and_marks_each_bad_byte) {
+  struct row {
+    std::string in, out;
+  } rows[] = {
+      {"abc", "abc"},
+      {"\xe4\xb8\xad\xe6\x96\x87 ok", "\xe4\xb8\xad\xe6\x96\x87 ok"},
+      {"a\xffz", "a?z"},
+      {"\xe4\xb8", "??"},                  // a character cut short
+      {"\xe4\xb8\xe4\xb8\xad", "??\xe4\xb8\xad"},
+      {"\xed\xa0\x80", "???"},             // an encoded surrogate
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.in);
+    EXPECT_EQ(replace_invalid_utf8(r.in), r.out);
+  }
 }

@@ -30,22 +30,23 @@ std::size_t utf8_char_length(std::string_view text) {
 std::string replace_invalid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  while (!text.empty()) {
-    // Runs of ASCII, nearly all of most lines, are copied whole.
-    std::size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    out.append(text.substr(0, ascii));
-    text.remove_prefix(ascii);
-    if (text.empty()) break;
-    const std::size_t length = utf8_char_length(text);
-    if (length == 0) {
-      out += '?';
-      text.remove_prefix(1);
-    } else {
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
+  // Valid runs are copied whole; only what breaks them is looked at alone.
+  std::size_t run_start = 0, at = 0;
+  while (at < text.size()) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
     }
+    const std::size_t length = utf8_char_length(text.substr(at));
+    if (length != 0) {
+      at += length;
+      continue;
+    }
+    out.append(text.substr(run_start, at - run_start));
+    out += '?';
+    run_start = ++at;
   }
+  out.append(text.substr(run_start));
   return out;
 }
 
