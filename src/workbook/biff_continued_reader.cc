@@ -64,16 +64,20 @@ bool biff_continued_reader::characters(std::size_t count, bool wide, std::u16str
       wide = (*option & 0x01) != 0;
       continue;
     }
+    // As many characters as this record holds, taken at once.
+    const std::size_t width = wide ? 2 : 1;
+    const std::size_t here = std::min(count, reader.remaining() / width);
+    if (here == 0) return false;  // a code unit split between two records
+    const auto bytes = reader.bytes(here * width);
+    if (!bytes) return false;
     if (wide) {
-      const auto unit = reader.u16();
-      if (!unit) return false;  // a code unit split between two records
-      remaining_ -= 2;
-      out.push_back(static_cast<char16_t>(*unit));
+      for (std::size_t i = 0; i < here; ++i)
+        out.push_back(static_cast<char16_t>((*bytes)[2 * i] | ((*bytes)[2 * i + 1] << 8)));
     } else {
-      --remaining_;
-      out.push_back(static_cast<char16_t>(*reader.u8()));
+      out.append(bytes->begin(), bytes->end());
     }
-    --count;
+    remaining_ -= here * width;
+    count -= here;
   }
   return true;
 }
