@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "api/https_client.h"
@@ -15,6 +16,9 @@ struct row_origin {
   std::string_view sheet;
   std::uint32_t row = 0;  // zero-based, as the sheet counts rows
 };
+
+// "工作表“S”第N行": where a row is, counted as a spreadsheet shows rows.
+std::string row_place(row_origin origin);
 
 enum class send_outcome {
   replied,          // a reply was printed, whatever it said

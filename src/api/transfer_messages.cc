@@ -1,5 +1,7 @@
 #include "api/transfer_messages.h"
 
+#include "api/send.h"
+
 namespace {
 
 std::string_view cause(transfer_failure::kind what) {
@@ -27,8 +29,12 @@ std::string cause_text(const transfer_failure& failure) {
 
 std::string domain_request_name() { return "创建域名的请求"; }
 
+std::string row_place(row_origin origin) {
+  return "工作表“" + std::string(origin.sheet) + "”第" + std::to_string(std::uint64_t{origin.row} + 1) + "行";
+}
+
 std::string record_request_name(std::string_view sheet, std::uint32_t row) {
-  return "工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) + "行的记录请求";
+  return row_place({sheet, row}) + "的记录请求";
 }
 
 std::string retry_notice(const transfer_failure& failure, std::string_view request, int wait_seconds) {

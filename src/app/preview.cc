@@ -52,39 +52,30 @@ void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_
   tally.emplace_back(key, 1);
 }
 
-std::string row_place(std::string_view sheet, std::uint32_t row) {
-  return "工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) + "行";
-}
-
-std::string_view field(const api_form& form, std::string_view name) {
-  const std::string* value = form.find(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
 std::string quoted(std::string_view value) { return "“" + std::string(value) + "”"; }
 
 std::string warning_text(const record_warning& warning, const api_form& form, const std::string& other) {
   using kind = record_warning::kind;
-  const std::string_view type = field(form, "record_type");
+  const std::string_view type = form.value("record_type");
   switch (warning.what) {
     case kind::unknown_type:
       return "记录类型" + quoted(type) + "不是telmaro支持的类型";
     case kind::empty_value:
       return "记录值为空";
     case kind::bad_ipv4:
-      return "A记录的记录值" + quoted(field(form, "value")) + "不是IPv4地址";
+      return "A记录的记录值" + quoted(form.value("value")) + "不是IPv4地址";
     case kind::bad_ipv6:
-      return "AAAA记录的记录值" + quoted(field(form, "value")) + "不是IPv6地址";
+      return "AAAA记录的记录值" + quoted(form.value("value")) + "不是IPv6地址";
     case kind::bad_ttl:
-      return "TTL" + quoted(field(form, "ttl")) + "不是1到604800之间的整数";
+      return "TTL" + quoted(form.value("ttl")) + "不是1到604800之间的整数";
     case kind::mx_without_priority:
       return "MX记录没有优先级";
     case kind::priority_on_other_type:
-      return "只有MX记录有优先级，这条" + std::string(type) + "记录却有优先级" + quoted(field(form, "mx"));
+      return "只有MX记录有优先级，这条" + std::string(type) + "记录却有优先级" + quoted(form.value("mx"));
     case kind::cname_at_apex:
       return "CNAME记录不能设在主域名（@）上";
     case kind::cname_beside_others:
-      return "主机记录" + quoted(field(form, "sub_domain")) + "上的CNAME记录不能与其他记录并存（另见" + other + "）";
+      return "主机记录" + quoted(form.value("sub_domain")) + "上的CNAME记录不能与其他记录并存（另见" + other + "）";
     case kind::duplicate:
       return "与" + other + "的记录完全相同";
   }
@@ -123,7 +114,7 @@ void preview_report::domain(const api_form& domain_data) {
 
 std::string preview_report::where(std::size_t index) const {
   const place& p = places_[index];
-  return row_place(sheets_[p.sheet], p.row);
+  return row_place({sheets_[p.sheet], p.row});
 }
 
 void preview_report::sheet(std::string_view name) {
@@ -135,11 +126,11 @@ void preview_report::record(const record_form& record, row_origin origin) {
   if (sheets_.empty()) sheet(origin.sheet);
   ++records_per_sheet_.back();
   places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
-  const std::string here = row_place(origin.sheet, origin.row);
+  const std::string here = row_place(origin);
   print_gbk(preview_line("Record.Create", here, record.xls_data));
 
   const api_form& form = record.xls_data;
-  count(per_type_, field(form, "record_type"));
+  count(per_type_, form.value("record_type"));
   count(per_line_, record.line.name);
   if (record.line.fell_back) ++fell_back_;
   if (record.line.unreadable) {

@@ -35,8 +35,7 @@ void print_unfinished(const std::vector<unfinished_record>& unfinished) {
   if (unfinished.empty()) return;
   print_gbk("以下" + std::to_string(unfinished.size()) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:");
   for (const auto& record : unfinished) {
-    print_gbk("\t工作表“" + record.sheet + "”第" + std::to_string(std::uint64_t{record.row} + 1) +
-              "行: 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
+    print_gbk("\t" + row_place({record.sheet, record.row}) + ": 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
   }
 }
 

@@ -19,6 +19,12 @@ class api_form {
   // The value of `name`, or nullptr when the form has no such field.
   const std::string* find(std::string_view name) const;
 
+  // The value of `name`, or empty text when the form has no such field.
+  std::string_view value(std::string_view name) const {
+    const std::string* found = find(name);
+    return found ? std::string_view(*found) : std::string_view();
+  }
+
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
 
  private:

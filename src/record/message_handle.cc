@@ -34,8 +34,7 @@ record_form build_record_form(const std::vector<cell_value>& row_value, std::str
 }
 
 std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin) {
-  return "警告: 工作表“" + std::string(origin.sheet) + "”第" + std::to_string(std::uint64_t{origin.row} + 1) +
-         "行的线路“" + cell_display(line_cell) + "”不是线路ID，这条记录按“默认”线路发送";
+  return "警告: " + row_place(origin) + "的线路“" + cell_display(line_cell) + "”不是线路ID，这条记录按“默认”线路发送";
 }
 
 send_outcome message_handle(const std::vector<cell_value>& row_value, std::string_view login_token,

@@ -14,11 +14,6 @@ constexpr std::array<std::string_view, 12> known_types = {
 constexpr long min_ttl = 1;
 constexpr long max_ttl = 604800;
 
-std::string_view field(const api_form& form, std::string_view name) {
-  const std::string* value = form.find(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
 bool is_ipv4(std::string_view text) {
   in_addr address{};
   return inet_pton(AF_INET, std::string(text).c_str(), &address) == 1;
@@ -46,9 +41,9 @@ std::string host_key(std::string_view host) { return host.empty() ? "@" : std::s
 std::vector<record_warning> check_record(const api_form& form) {
   using kind = record_warning::kind;
   std::vector<record_warning> warnings;
-  const std::string_view type = field(form, "record_type");
-  const std::string_view value = field(form, "value");
-  const std::string_view mx = field(form, "mx");
+  const std::string_view type = form.value("record_type");
+  const std::string_view value = form.value("value");
+  const std::string_view mx = form.value("mx");
   bool known = false;
   for (auto t : known_types) known = known || t == type;
   if (!known) warnings.push_back({kind::unknown_type});
@@ -59,10 +54,10 @@ std::vector<record_warning> check_record(const api_form& form) {
   } else if (type == "AAAA" && !is_ipv6(value)) {
     warnings.push_back({kind::bad_ipv6});
   }
-  if (!is_whole_ttl(field(form, "ttl"))) warnings.push_back({kind::bad_ttl});
+  if (!is_whole_ttl(form.value("ttl"))) warnings.push_back({kind::bad_ttl});
   if (type == "MX" && mx.empty()) warnings.push_back({kind::mx_without_priority});
   if (type != "MX" && !mx.empty()) warnings.push_back({kind::priority_on_other_type});
-  if (type == "CNAME" && host_key(field(form, "sub_domain")) == "@") warnings.push_back({kind::cname_at_apex});
+  if (type == "CNAME" && host_key(form.value("sub_domain")) == "@") warnings.push_back({kind::cname_at_apex});
   return warnings;
 }
 
@@ -75,7 +70,7 @@ std::vector<record_warning> zone_checker::add(const api_form& form) {
   // into each other.
   identity id{14695981039346656037ull, 0};
   for (const char* name : {"sub_domain", "record_type", "record_line", "value", "mx", "ttl"}) {
-    const std::string_view value = field(form, name);
+    const std::string_view value = form.value(name);
     for (const char c : value) id.low = (id.low ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     id.low = (id.low ^ value.size()) * 1099511628211ull;
     id.high = id.high * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(value) + value.size();
@@ -83,8 +78,8 @@ std::vector<record_warning> zone_checker::add(const api_form& form) {
   const auto [same, fresh_identity] = first_with_identity_.try_emplace(id, index);
   if (!fresh_identity) warnings.push_back({kind::duplicate, same->second});
 
-  const bool is_cname = field(form, "record_type") == "CNAME";
-  const auto [host, fresh_host] = hosts_.try_emplace(host_key(field(form, "sub_domain")));
+  const bool is_cname = form.value("record_type") == "CNAME";
+  const auto [host, fresh_host] = hosts_.try_emplace(host_key(form.value("sub_domain")));
   host_records& records = host->second;
   if (fresh_host) {
     records.first = index;
