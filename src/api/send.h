@@ -19,6 +19,7 @@ struct row_origin {
 
 // "工作表“S”第N行": where a row is, counted as a spreadsheet shows rows.
 std::string row_place(row_origin origin);
+void append_row_place(std::string& out, row_origin origin);
 
 enum class send_outcome {
   replied,          // a reply was printed, whatever it said

@@ -1,5 +1,7 @@
 #include "api/transfer_messages.h"
 
+#include <charconv>
+
 #include "api/send.h"
 
 namespace {
@@ -29,8 +31,20 @@ std::string cause_text(const transfer_failure& failure) {
 
 std::string domain_request_name() { return "创建域名的请求"; }
 
+void append_row_place(std::string& out, row_origin origin) {
+  char number[24];
+  const auto written = std::to_chars(number, number + sizeof number, std::uint64_t{origin.row} + 1);
+  out += "工作表“";
+  out += origin.sheet;
+  out += "”第";
+  out.append(number, written.ptr);
+  out += "行";
+}
+
 std::string row_place(row_origin origin) {
-  return "工作表“" + std::string(origin.sheet) + "”第" + std::to_string(std::uint64_t{origin.row} + 1) + "行";
+  std::string place;
+  append_row_place(place, origin);
+  return place;
 }
 
 std::string record_request_name(std::string_view sheet, std::uint32_t row) {

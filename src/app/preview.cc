@@ -1,25 +1,35 @@
 #include "app/preview.h"
 
 #include "app/credential.h"
+
+#include <array>
 #include "common/print_gbk.h"
 
 namespace {
 
+// Bytes that make a value quoted: spaces, controls, quotes, backslashes.
+constexpr std::array<bool, 256> quoted_bytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c <= ' '; ++c) table[c] = true;
+  table['"'] = table['\\'] = table[0x7F] = true;
+  return table;
+}();
+
 bool needs_quotes(std::string_view value) {
-  if (value.empty()) return false;
-  for (const char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= ' ' || c == '"' || c == '\\' || u == 0x7F) return true;
-  }
+  for (const char c : value)
+    if (quoted_bytes[static_cast<unsigned char>(c)]) return true;
   return false;
 }
 
 // Values with spaces, quotes or control characters are quoted and escaped,
 // so that leading and trailing spaces stay visible.
-std::string shown_value(std::string_view value) {
-  if (!needs_quotes(value)) return std::string(value);
+void append_shown_value(std::string& out, std::string_view value) {
+  if (!needs_quotes(value)) {
+    out += value;
+    return;
+  }
   static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "\"";
+  out += '"';
   for (const char c : value) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -39,7 +49,7 @@ std::string shown_value(std::string_view value) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
 void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_view key) {
@@ -84,9 +94,8 @@ std::string warning_text(const record_warning& warning, const api_form& form, co
 
 }  // namespace
 
-std::string preview_line(std::string_view operation, std::string_view where, const api_form& form) {
-  std::string line;
-  line.reserve(256);
+void append_preview_line(std::string& line, std::string_view operation, std::string_view where,
+                         const api_form& form) {
   line += "预览 ";
   line += operation;
   if (!where.empty()) {
@@ -94,17 +103,21 @@ std::string preview_line(std::string_view operation, std::string_view where, con
     line += where;
   }
   line += ':';
+  constexpr std::string_view credential_field = "login_token";
   for (const auto& [name, value] : form.fields()) {
     line += ' ';
     line += name;
     line += '=';
-    if (name == "login_token")
+    if (std::string_view(name) == credential_field)
       line += shown_credential(value);
-    else if (needs_quotes(value))
-      line += shown_value(value);
     else
-      line += value;
+      append_shown_value(line, value);
   }
+}
+
+std::string preview_line(std::string_view operation, std::string_view where, const api_form& form) {
+  std::string line;
+  append_preview_line(line, operation, where, form);
   return line;
 }
 
@@ -126,8 +139,13 @@ void preview_report::record(const record_form& record, row_origin origin) {
   if (sheets_.empty()) sheet(origin.sheet);
   ++records_per_sheet_.back();
   places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
-  const std::string here = row_place(origin);
-  print_gbk(preview_line("Record.Create", here, record.xls_data));
+  // Both buffers live as long as the report, so a row allocates nothing.
+  here_.clear();
+  append_row_place(here_, origin);
+  const std::string& here = here_;
+  line_.clear();
+  append_preview_line(line_, "Record.Create", here, record.xls_data);
+  print_gbk(line_);
 
   const api_form& form = record.xls_data;
   count(per_type_, form.value("record_type"));

@@ -43,6 +43,8 @@ class preview_report {
   std::size_t unreadable_lines_ = 0;
   std::size_t warnings_ = 0;
   zone_checker zone_;
+  std::string here_;  // the current row's place
+  std::string line_;  // the current request's line
 };
 
 // One request as a readable line: "Record.Create 工作表“S”第2行: sub_domain=www ...".

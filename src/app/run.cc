@@ -35,7 +35,9 @@ void print_unfinished(const std::vector<unfinished_record>& unfinished) {
   if (unfinished.empty()) return;
   print_gbk("以下" + std::to_string(unfinished.size()) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:");
   for (const auto& record : unfinished) {
-    print_gbk("\t" + row_place({record.sheet, record.row}) + ": 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
+    std::string line = "\t";
+    append_row_place(line, {record.sheet, record.row});
+    print_gbk(line + ": 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
   }
 }
 
@@ -46,9 +48,10 @@ int send_sheets(const workbook& book, const options& given, const https_client& 
                 const run_settings& settings) {
   std::vector<unfinished_record> unfinished;
   for (const sheet& current : book.sheets) {
-    if (check_if_orvik(current.row(0)) != 1) return exit_failed;
+    sheet_row_reader rows(current);
+    if (check_if_orvik(rows.row(0)) != 1) return exit_failed;
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
-      const std::vector<cell_value> row_value = current.row(row);
+      const std::vector<cell_value>& row_value = rows.row(row);
       const send_outcome outcome =
           message_handle(row_value, given.login_token, given.domain_name, client, row_origin{current.name(), row});
       if (outcome == send_outcome::failed_stop_run) return exit_failed;
@@ -69,13 +72,15 @@ int preview_sheets(const workbook& book, const options& given) {
   set_console_buffered(true);
   preview_report report;
   report.domain(domain_form(given));
+  record_form record;  // refilled for every row
   for (const sheet& current : book.sheets) {
-    if (check_if_orvik(current.row(0)) != 1) return exit_failed;
+    sheet_row_reader rows(current);
+    if (check_if_orvik(rows.row(0)) != 1) return exit_failed;
     report.sheet(current.name());
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
-      const std::vector<cell_value> row_value = current.row(row);
+      const std::vector<cell_value>& row_value = rows.row(row);
       const row_origin origin{current.name(), row};
-      const record_form record = build_record_form(row_value, given.login_token, given.domain_name);
+      fill_record_form(record, row_value, given.login_token, given.domain_name);
       if (record.line.unreadable) print_gbk(unreadable_line_warning(row_value[5], origin));
       report.record(record, origin);
     }

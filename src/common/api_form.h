@@ -16,6 +16,11 @@ class api_form {
   // Sets `name` to `value`, replacing an earlier value of the same field.
   void set(std::string_view name, std::string_view value);
 
+  // The value of `name` to write into, added empty at the end when the
+  // form has no such field yet. Refilling a form this way reuses the
+  // room its values already have.
+  std::string& field(std::string_view name);
+
   // The value of `name`, or nullptr when the form has no such field.
   const std::string* find(std::string_view name) const;
 

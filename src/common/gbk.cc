@@ -7,60 +7,73 @@
 
 namespace {
 
-enum class converted { done, no_gbk_form, failed };
+// Opened once: a converter per line would cost more than the conversion.
+iconv_t gbk_converter() {
+  static iconv_handle converter;
+  if (!converter) converter = iconv_handle("GBK", "UTF-8");
+  return converter.get();
+}
 
-// Converts one valid UTF-8 character.
-converted convert_char(iconv_t cd, std::string_view character, std::string& out) {
-  char in_buffer[4];
-  char out_buffer[8];
-  character.copy(in_buffer, character.size());
-  char* in = in_buffer;
-  std::size_t in_left = character.size();
-  char* out_ptr = out_buffer;
-  std::size_t out_left = sizeof out_buffer;
-  const std::size_t result = iconv(cd, &in, &in_left, &out_ptr, &out_left);
-  if (result == static_cast<std::size_t>(-1) || in_left != 0) {
+// Converts `run`, which is valid UTF-8, in as few iconv calls as it
+// takes: one, unless a character has no GBK form (it becomes "?" and the
+// rest goes on) or the output needs more room. Returns 0 or the errno of
+// a converter that does not work.
+int append_gbk_run(iconv_t cd, std::string_view run, std::string& out) {
+  char* in = const_cast<char*>(run.data());  // iconv's signature; it does not write there
+  std::size_t in_left = run.size();
+  while (in_left != 0) {
+    // GBK needs at most two bytes for a character that UTF-8 writes in
+    // two or more, and one for ASCII, so the run's size is enough; twice
+    // that leaves no doubt, and a full buffer counts as a broken converter.
+    const std::size_t start = out.size();
+    const std::size_t room = 2 * in_left + 4;
+    out.resize(start + room);
+    char* out_ptr = out.data() + start;
+    std::size_t out_left = room;
+    const std::size_t result = iconv(cd, &in, &in_left, &out_ptr, &out_left);
     const int error = errno;
+    out.resize(static_cast<std::size_t>(out_ptr - out.data()));
+    if (result != static_cast<std::size_t>(-1)) return 0;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     // EILSEQ is iconv's word for "GBK has no such character"; anything
     // else means the converter itself is broken.
-    return result != static_cast<std::size_t>(-1) || error == EILSEQ ? converted::no_gbk_form : converted::failed;
+    if (error != EILSEQ) return error == 0 ? EIO : error;
+    out += '?';
+    const std::size_t length = utf8_char_length(std::string_view(in, in_left));
+    in += length;
+    in_left -= length;
   }
-  out.append(out_buffer, out_ptr);
-  return converted::done;
+  return 0;
 }
 
 }  // namespace
 
+int append_gbk(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t valid = valid_utf8_prefix(text);
+    if (valid != 0) {
+      std::string_view run = text.substr(0, valid);
+      const std::size_t ascii = ascii_prefix(run);
+      out.append(run.substr(0, ascii));
+      run.remove_prefix(ascii);
+      if (!run.empty()) {
+        const iconv_t cd = gbk_converter();
+        if (cd == reinterpret_cast<iconv_t>(-1)) return errno == 0 ? EIO : errno;
+        if (const int error = append_gbk_run(cd, run, out); error != 0) return error;
+      }
+      text.remove_prefix(valid);
+    }
+    if (!text.empty()) {
+      out += '?';  // a byte that is not part of a UTF-8 character
+      text.remove_prefix(1);
+    }
+  }
+  return 0;
+}
+
 std::expected<std::string, int> to_gbk(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  // Opened once: a converter per line would cost more than the conversion.
-  static iconv_handle converter;
-  while (!text.empty()) {
-    const std::size_t length = utf8_char_length(text);
-    if (length == 1) {
-      out += text[0];
-    } else if (length == 0) {
-      out += '?';
-      text.remove_prefix(1);
-      continue;
-    } else {
-      if (!converter) {
-        converter = iconv_handle("GBK", "UTF-8");
-        if (!converter) return std::unexpected(errno);
-      }
-      switch (convert_char(converter.get(), text.substr(0, length), out)) {
-        case converted::done:
-          break;
-        case converted::no_gbk_form:
-          out += '?';
-          break;
-        case converted::failed:
-          return std::unexpected(errno == 0 ? EIO : errno);
-      }
-    }
-    text.remove_prefix(length);
-  }
+  if (const int error = append_gbk(out, text); error != 0) return std::unexpected(error);
   return out;
 }

@@ -9,3 +9,7 @@
 // The GBK bytes of `utf8_text`; fails (with errno) only when the system
 // has no working UTF-8 to GBK converter.
 std::expected<std::string, int> to_gbk(std::string_view utf8_text);
+
+// Appends the GBK bytes of `utf8_text` to `out`. Returns 0, or the errno
+// when the system has no working converter (`out` then holds part of it).
+int append_gbk(std::string& out, std::string_view utf8_text);

@@ -19,6 +19,10 @@ TEST(to_gbk, converts_and_replaces_what_gbk_lacks) {
       {"\xed\xa0\x80", "???"},                                          // encoded surrogate
       {"\xc0\xaf", "??"},                                               // overlong
       {std::string("a\0b", 3), std::string("a\0b", 3)},
+      // Longer text goes through in runs: a character without a GBK form
+      // or a bad byte in the middle of one must not cost its neighbours.
+      {"\xe7\x94\xb5\xe4\xbf\xa1\xf0\x9f\x98\x80\xe7\x94\xb5\xe4\xbf\xa1", "\xb5\xe7\xd0\xc5?\xb5\xe7\xd0\xc5"},
+      {"record_type=A \xe7\x94\xb5\xff\xe4\xbf\xa1 ttl=600", "record_type=A \xb5\xe7?\xd0\xc5 ttl=600"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.utf8);
@@ -48,6 +52,11 @@ TEST(replace_invalid_utf8, keeps_valid_runs_and_marks_each_bad_byte) {
       {"\xed\xa0\x80", "???"},             // an encoded surrogate
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
       {"", ""},
+      // Past the first eight bytes, and inside runs of Chinese characters.
+      {"0123456789\x80" "abcdefghij", "0123456789?abcdefghij"},
+      {"\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe4\xb8", "\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87??"},
+      {"\xe4\xb8\xad\xe4\x41\xe6\x96\x87", "\xe4\xb8\xad?A\xe6\x96\x87"},
+      {"\xe4\xb8\xad\xed\xa0\x80\xe0\x80\x80\xe0\xa0\x80", "\xe4\xb8\xad??????\xe0\xa0\x80"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.in);

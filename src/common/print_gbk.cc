@@ -69,27 +69,27 @@ void print_gbk(std::string_view shown) {
   std::string unmasked;
   if (!secrets.empty()) unmasked = without_secrets(shown);
   const std::string_view text = secrets.empty() ? shown : std::string_view(unmasked);
-  std::string line;
+  // While buffered the line goes straight onto what is collected;
+  // otherwise into one buffer that every line reuses.
+  static std::string single_line;
+  std::string& line = buffered ? pending : single_line;
+  if (!buffered) line.clear();
+  const std::size_t start = line.size();
   if (current_encoding == console_encoding::utf8) {
-    line = replace_invalid_utf8(text);
-  } else {
-    auto converted = to_gbk(text);
-    if (!converted) {
-      // No converter: the ASCII part still says something useful, and
-      // every other character shows as one "?", as in a reply.
-      failed = true;
-      for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t length = std::max<std::size_t>(utf8_char_length(rest), 1);
-        line += length == 1 && static_cast<unsigned char>(rest[0]) < 0x80 ? rest[0] : '?';
-        rest.remove_prefix(length);
-      }
-    } else {
-      line = std::move(*converted);
+    append_replacing_invalid_utf8(line, text);
+  } else if (append_gbk(line, text) != 0) {
+    // No converter: the ASCII part still says something useful, and
+    // every other character shows as one "?", as in a reply.
+    failed = true;
+    line.resize(start);
+    for (std::string_view rest = text; !rest.empty();) {
+      const std::size_t length = std::max<std::size_t>(utf8_char_length(rest), 1);
+      line += length == 1 && static_cast<unsigned char>(rest[0]) < 0x80 ? rest[0] : '?';
+      rest.remove_prefix(length);
     }
   }
   line += '\n';
   if (buffered) {
-    pending += line;
     if (pending.size() >= pending_limit) flush_console();
     return;
   }

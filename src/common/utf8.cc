@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 std::size_t utf8_char_length(std::string_view text) {
   if (text.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -27,26 +30,53 @@ std::size_t utf8_char_length(std::string_view text) {
   return length;
 }
 
+std::size_t ascii_prefix(std::string_view text) {
+  std::size_t at = 0;
+  // Eight bytes at a time: most of what the tool prints is ASCII.
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
+std::size_t valid_utf8_prefix(std::string_view text) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = begin + text.size();
+  const auto* at = begin;
+  while (at != end) {
+    at += ascii_prefix(text.substr(static_cast<std::size_t>(at - begin)));
+    // Three-byte characters with any continuation bytes (U+1000 to
+    // U+CFFF and U+E000 to U+FFFF, Chinese among them) are checked here;
+    // every other form goes through the full test.
+    while (end - at >= 3 && ((at[0] >= 0xE1 && at[0] <= 0xEC) || at[0] >= 0xEE) && at[0] <= 0xEF &&
+           (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80)
+      at += 3;
+    if (at == end || *at < 0x80) continue;
+    const std::size_t length = utf8_char_length(text.substr(static_cast<std::size_t>(at - begin)));
+    if (length == 0) break;
+    at += length;
+  }
+  return static_cast<std::size_t>(at - begin);
+}
+
+void append_replacing_invalid_utf8(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t valid = valid_utf8_prefix(text);
+    out.append(text.substr(0, valid));
+    text.remove_prefix(valid);
+    if (!text.empty()) {
+      out += '?';
+      text.remove_prefix(1);
+    }
+  }
+}
+
 std::string replace_invalid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  // Valid runs are copied whole; only what breaks them is looked at alone.
-  std::size_t run_start = 0, at = 0;
-  while (at < text.size()) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    const std::size_t length = utf8_char_length(text.substr(at));
-    if (length != 0) {
-      at += length;
-      continue;
-    }
-    out.append(text.substr(run_start, at - run_start));
-    out += '?';
-    run_start = ++at;
-  }
-  out.append(text.substr(run_start));
+  append_replacing_invalid_utf8(out, text);
   return out;
 }
 

@@ -10,6 +10,16 @@
 // points past U+10FFFF included).
 std::size_t utf8_char_length(std::string_view text);
 
+// Length of the ASCII bytes that start `text`.
+std::size_t ascii_prefix(std::string_view text);
+
+// Length of the longest start of `text` that is valid UTF-8.
+std::size_t valid_utf8_prefix(std::string_view text);
+
+// Appends `text` with each byte that does not belong to a valid UTF-8
+// character replaced by "?".
+void append_replacing_invalid_utf8(std::string& out, std::string_view text);
+
 // `text` with each byte that does not belong to a valid UTF-8 character
 // replaced by "?".
 std::string replace_invalid_utf8(std::string_view text);

@@ -11,5 +11,8 @@
 // numeric code.
 std::string cell_text(const cell_value& cell);
 
+// Sets `out` to cell_text(cell), reusing the room `out` has.
+void assign_cell_text(std::string& out, const cell_value& cell);
+
 // A number as cell_text writes it.
 std::string number_text(double value);

@@ -14,22 +14,27 @@ const cell_value& cell_at(const std::vector<cell_value>& row, std::size_t index)
 
 }  // namespace
 
-record_form build_record_form(const std::vector<cell_value>& row_value, std::string_view login_token,
-                              std::string_view domain_name) {
-  record_form record;
+void fill_record_form(record_form& record, const std::vector<cell_value>& row_value, std::string_view login_token,
+                      std::string_view domain_name) {
   record.line = line_for_cell(cell_at(row_value, line));
   api_form& form = record.xls_data;
   form.reserve(10);
   form.set("login_token", login_token);
   form.set("domain", domain_name);
-  form.set("sub_domain", cell_text(cell_at(row_value, host)));
-  form.set("record_type", cell_text(cell_at(row_value, type)));
+  assign_cell_text(form.field("sub_domain"), cell_at(row_value, host));
+  assign_cell_text(form.field("record_type"), cell_at(row_value, type));
   form.set("record_line", record.line.name);
-  form.set("value", cell_text(cell_at(row_value, value)));
-  form.set("mx", cell_text(cell_at(row_value, priority)));
-  form.set("ttl", cell_text(cell_at(row_value, ttl)));
+  assign_cell_text(form.field("value"), cell_at(row_value, value));
+  assign_cell_text(form.field("mx"), cell_at(row_value, priority));
+  assign_cell_text(form.field("ttl"), cell_at(row_value, ttl));
   form.set("format", "json");
   form.set("lang", "en");
+}
+
+record_form build_record_form(const std::vector<cell_value>& row_value, std::string_view login_token,
+                              std::string_view domain_name) {
+  record_form record;
+  fill_record_form(record, row_value, login_token, domain_name);
   return record;
 }
 

@@ -19,6 +19,12 @@ struct record_form {
 record_form build_record_form(const std::vector<cell_value>& row_value, std::string_view login_token,
                               std::string_view domain_name);
 
+// The same form written into `record`, which may hold another row's form:
+// its fields are overwritten in place, so a loop over many rows reuses
+// their room.
+void fill_record_form(record_form& record, const std::vector<cell_value>& row_value, std::string_view login_token,
+                      std::string_view domain_name);
+
 // The warning shown when a line cell is neither a line ID nor a line name.
 std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin);
 

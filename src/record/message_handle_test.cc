@@ -40,6 +40,24 @@ TEST(build_record_form, cells_pass_unvalidated) {
   EXPECT_EQ(record.xls_data.fields().size(), 10u);
 }
 
+TEST(fill_record_form, a_refilled_form_equals_a_fresh_one) {
+  const std::vector<cell_value> rows[] = {
+      {std::string("a host long enough to leave the string's own room"), std::string("TXT"), 600.0,
+       std::string("v=spf1 include:_spf.example.com ~all, long enough as well"), std::monostate{}, 2.0},
+      {std::monostate{}, std::string("MX"), std::string("3600"), std::string("mx.example.com."), 10.0, true},
+      {std::string("@"), cell_error{7}, std::monostate{}, std::monostate{}, std::monostate{}, std::string("abc")},
+  };
+  record_form refilled;
+  for (const auto& row : rows) {
+    fill_record_form(refilled, row, "12345,abcdef", "example.com");
+    const record_form fresh = build_record_form(row, "12345,abcdef", "example.com");
+    EXPECT_EQ(fields(refilled.xls_data), fields(fresh.xls_data));
+    EXPECT_EQ(refilled.line.name, fresh.line.name);
+    EXPECT_EQ(refilled.line.unreadable, fresh.line.unreadable);
+    EXPECT_EQ(refilled.line.fell_back, fresh.line.fell_back);
+  }
+}
+
 TEST(unreadable_line_warning, names_sheet_row_and_content) {
   EXPECT_EQ(unreadable_line_warning(cell_error{7}, row_origin{"记录", 4}),
             "警告: 工作表“记录”第5行的线路“#DIV/0!”不是线路ID，这条记录按“默认”线路发送");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -36,14 +37,44 @@ bool is_whole_ttl(std::string_view text) {
 // The host as the zone knows it: "@" and an empty host are the apex.
 std::string host_key(std::string_view host) { return host.empty() ? "@" : std::string(host); }
 
+// Two independent 64-bit lanes over the field, eight bytes at a time,
+// each field closed by its length so that fields cannot run into each
+// other. Each step of either lane is a bijection of its state for a
+// given word, so two fields that differ in one word always leave
+// different states.
+void mix_word(zone_identity& id, std::uint64_t word) {
+  id.low = (id.low ^ word) * 0x9E3779B97F4A7C15ull;
+  id.low ^= id.low >> 29;
+  id.high = (id.high + word) * 0xC2B2AE3D27D4EB4Full;
+  id.high = (id.high << 31) | (id.high >> 33);
+}
+
+void add_to_identity(zone_identity& id, std::string_view field) {
+  std::size_t at = 0;
+  for (; at + 8 <= field.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + at, 8);
+    mix_word(id, word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, field.data() + at, field.size() - at);
+  mix_word(id, tail);
+  mix_word(id, field.size());
+}
+
 }  // namespace
 
-std::vector<record_warning> check_record(const api_form& form) {
+record_fields fields_of(const api_form& form) {
+  return {form.value("sub_domain"), form.value("record_type"), form.value("record_line"),
+          form.value("value"),      form.value("mx"),          form.value("ttl")};
+}
+
+std::vector<record_warning> check_record(const record_fields& record) {
   using kind = record_warning::kind;
   std::vector<record_warning> warnings;
-  const std::string_view type = form.value("record_type");
-  const std::string_view value = form.value("value");
-  const std::string_view mx = form.value("mx");
+  const std::string_view type = record.record_type;
+  const std::string_view value = record.value;
+  const std::string_view mx = record.mx;
   bool known = false;
   for (auto t : known_types) known = known || t == type;
   if (!known) warnings.push_back({kind::unknown_type});
@@ -54,32 +85,26 @@ std::vector<record_warning> check_record(const api_form& form) {
   } else if (type == "AAAA" && !is_ipv6(value)) {
     warnings.push_back({kind::bad_ipv6});
   }
-  if (!is_whole_ttl(form.value("ttl"))) warnings.push_back({kind::bad_ttl});
+  if (!is_whole_ttl(record.ttl)) warnings.push_back({kind::bad_ttl});
   if (type == "MX" && mx.empty()) warnings.push_back({kind::mx_without_priority});
   if (type != "MX" && !mx.empty()) warnings.push_back({kind::priority_on_other_type});
-  if (type == "CNAME" && host_key(form.value("sub_domain")) == "@") warnings.push_back({kind::cname_at_apex});
+  if (type == "CNAME" && host_key(record.sub_domain) == "@") warnings.push_back({kind::cname_at_apex});
   return warnings;
 }
 
-std::vector<record_warning> zone_checker::add(const api_form& form) {
+std::vector<record_warning> zone_checker::add(const record_fields& record) {
   using kind = record_warning::kind;
   std::vector<record_warning> warnings;
   const std::size_t index = count_++;
-  // Two independent 64-bit hashes over the fields (FNV-1a, and a mix of
-  // std::hash), each field closed by its length so that fields cannot run
-  // into each other.
-  identity id{14695981039346656037ull, 0};
-  for (const char* name : {"sub_domain", "record_type", "record_line", "value", "mx", "ttl"}) {
-    const std::string_view value = form.value(name);
-    for (const char c : value) id.low = (id.low ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    id.low = (id.low ^ value.size()) * 1099511628211ull;
-    id.high = id.high * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(value) + value.size();
-  }
+  zone_identity id;
+  for (const std::string_view field :
+       {record.sub_domain, record.record_type, record.record_line, record.value, record.mx, record.ttl})
+    add_to_identity(id, field);
   const auto [same, fresh_identity] = first_with_identity_.try_emplace(id, index);
   if (!fresh_identity) warnings.push_back({kind::duplicate, same->second});
 
-  const bool is_cname = form.value("record_type") == "CNAME";
-  const auto [host, fresh_host] = hosts_.try_emplace(host_key(form.value("sub_domain")));
+  const bool is_cname = record.record_type == "CNAME";
+  const auto [host, fresh_host] = hosts_.try_emplace(host_key(record.sub_domain));
   host_records& records = host->second;
   if (fresh_host) {
     records.first = index;

@@ -50,9 +50,7 @@ bool biff_continued_reader::skip(std::size_t count) {
   return true;
 }
 
-bool biff_continued_reader::characters(std::size_t count, bool wide, std::u16string& out) {
-  // Never reserve more than the bytes could hold: `count` comes from the file.
-  out.reserve(out.size() + std::min(count, remaining()));
+bool biff_continued_reader::characters(std::size_t count, bool wide, utf16_writer& out) {
   while (count > 0) {
     if (index_ >= segments_.size()) return false;
     byte_reader& reader = segments_[index_];
@@ -70,12 +68,10 @@ bool biff_continued_reader::characters(std::size_t count, bool wide, std::u16str
     if (here == 0) return false;  // a code unit split between two records
     const auto bytes = reader.bytes(here * width);
     if (!bytes) return false;
-    if (wide) {
-      for (std::size_t i = 0; i < here; ++i)
-        out.push_back(static_cast<char16_t>((*bytes)[2 * i] | ((*bytes)[2 * i + 1] << 8)));
-    } else {
-      out.append(bytes->begin(), bytes->end());
-    }
+    if (wide)
+      out.add_16bit(*bytes);
+    else
+      out.add_8bit(*bytes);
     remaining_ -= here * width;
     count -= here;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbook/byte_reader.h"
+#include "workbook/utf16_writer.h"
 
 class biff_continued_reader {
  public:
@@ -28,9 +29,9 @@ class biff_continued_reader {
   std::optional<std::uint32_t> u32();
   bool skip(std::size_t count);
 
-  // Appends `count` characters as UTF-16 code units, 16-bit wide when
-  // `wide`; a new segment reached on the way brings its own option byte.
-  bool characters(std::size_t count, bool wide, std::u16string& out);
+  // Hands `count` characters to `out`, 16-bit wide when `wide`; a new
+  // segment reached on the way brings its own option byte.
+  bool characters(std::size_t count, bool wide, utf16_writer& out);
 
  private:
   // The reader of the current segment, moved on past exhausted ones.

@@ -2,7 +2,7 @@
 // sits and names the record in its message.
 #include "workbook/biff_strings.h"
 
-#include "common/utf8.h"
+#include "workbook/utf16_writer.h"
 
 namespace {
 
@@ -14,29 +14,8 @@ const std::string runs_past = "the string runs past the end of its record";
 
 }  // namespace
 
-std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      return std::unexpected("character " + std::to_string(i) +
-                             " of a string is an unpaired surrogate");
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  return out;
-}
-
-std::expected<std::string, std::string> read_biff8_string(biff_continued_reader& reader,
-                                                          biff_count count) {
+std::expected<void, std::string> read_biff8_string(biff_continued_reader& reader, biff_count count,
+                                                   std::string& out) {
   std::optional<std::uint16_t> characters;
   if (count == biff_count::byte) {
     if (auto byte = reader.u8()) characters = *byte;
@@ -57,11 +36,20 @@ std::expected<std::string, std::string> read_biff8_string(biff_continued_reader&
     if (!value) return std::unexpected(runs_past);
     phonetic_size = *value;
   }
-  std::u16string units;
-  if (!reader.characters(*characters, (*options & high_byte) != 0, units) ||
+  out.clear();
+  utf16_writer text(out);
+  if (!reader.characters(*characters, (*options & high_byte) != 0, text) ||
       !reader.skip(std::size_t{runs} * 4) || !reader.skip(phonetic_size))
     return std::unexpected(runs_past);
-  return utf16_to_utf8(units);
+  if (const auto unpaired = text.unpaired_surrogate())
+    return std::unexpected("character " + std::to_string(*unpaired) + " of a string is an unpaired surrogate");
+  return {};
+}
+
+std::expected<std::string, std::string> read_biff8_string(biff_continued_reader& reader, biff_count count) {
+  std::string text;
+  if (auto read = read_biff8_string(reader, count, text); !read) return std::unexpected(std::move(read.error()));
+  return text;
 }
 
 std::expected<std::string, std::string> read_byte_string(byte_reader& reader, biff_count count,

@@ -23,10 +23,11 @@ enum class biff_count { byte, word };
 std::expected<std::string, std::string> read_biff8_string(biff_continued_reader& reader,
                                                           biff_count count);
 
+// The same, written into `out` (whatever it held is replaced), so that a
+// table of many strings can reuse one buffer.
+std::expected<void, std::string> read_biff8_string(biff_continued_reader& reader, biff_count count,
+                                                   std::string& out);
+
 // A BIFF5/7 string: a count, then that many bytes in the code page.
 std::expected<std::string, std::string> read_byte_string(byte_reader& reader, biff_count count,
                                                          const xls_codepage& codepage);
-
-// UTF-8 of UTF-16 code units; an unpaired surrogate has no UTF-8 form and
-// fails.
-std::expected<std::string, std::string> utf16_to_utf8(std::u16string_view units);

@@ -19,28 +19,58 @@ std::string cell_reference(std::uint32_t row, std::uint32_t column) {
 
 std::vector<cell_value> sheet::row(std::uint32_t row) const {
   std::vector<cell_value> values;
-  if (row >= row_count_) return values;
-  values.resize(width_);
-  auto it = std::lower_bound(cells_.begin(), cells_.end(), row,
-                             [](const stored_cell& cell, std::uint32_t r) { return cell.row < r; });
-  for (; it != cells_.end() && it->row == row && it->column < width_; ++it) {
-    cell_value& value = values[it->column];
-    switch (it->what) {
-      case kind::text:
-        value = std::string(text_pool_, it->text_offset, it->text_length);
+  sheet_row_reader(*this).read(row, values);
+  return values;
+}
+
+sheet_row_reader::sheet_row_reader(const sheet& rows) : sheet_(rows) {}
+
+const std::vector<cell_value>& sheet_row_reader::row(std::uint32_t row) {
+  read(row, values_);
+  return values_;
+}
+
+void sheet_row_reader::read(std::uint32_t row, std::vector<cell_value>& values) {
+  const auto& cells = sheet_.cells_;
+  if (row >= sheet_.row_count_) {
+    values.clear();
+    return;
+  }
+  values.resize(sheet_.width_);
+  // A row read right after the one before it starts where that one ended;
+  // any other row is searched for.
+  if (row < next_row_ || (next_ < cells.size() && cells[next_].row < row)) {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), row,
+                                     [](const sheet::stored_cell& cell, std::uint32_t r) { return cell.row < r; });
+    next_ = static_cast<std::size_t>(it - cells.begin());
+  }
+  std::uint32_t column = 0;
+  for (; next_ < cells.size() && cells[next_].row == row; ++next_) {
+    const sheet::stored_cell& cell = cells[next_];
+    if (cell.column >= sheet_.width_) continue;
+    for (; column < cell.column; ++column) values[column] = std::monostate{};
+    cell_value& value = values[column++];
+    switch (cell.what) {
+      case sheet::kind::text: {
+        const std::string_view text(sheet_.text_pool_.data() + cell.text_offset, cell.text_length);
+        // Assigned into the string already there, so its room is reused.
+        if (auto* held = std::get_if<std::string>(&value)) held->assign(text);
+        else value.emplace<std::string>(text);
         break;
-      case kind::number:
-        value = it->number;
+      }
+      case sheet::kind::number:
+        value = cell.number;
         break;
-      case kind::boolean:
-        value = it->small != 0;
+      case sheet::kind::boolean:
+        value = cell.small != 0;
         break;
-      case kind::error:
-        value = cell_error{it->small};
+      case sheet::kind::error:
+        value = cell_error{cell.small};
         break;
     }
   }
-  return values;
+  for (; column < sheet_.width_; ++column) values[column] = std::monostate{};
+  next_row_ = row + 1;
 }
 
 sheet_builder::sheet_builder(std::string name) { sheet_.name_ = std::move(name); }

@@ -28,6 +28,7 @@ class sheet {
 
  private:
   friend class sheet_builder;
+  friend class sheet_row_reader;
 
   enum class kind : std::uint8_t { text, number, boolean, error };
   struct stored_cell {
@@ -49,6 +50,27 @@ class sheet {
   // two copies of a large sheet's cells.
   std::deque<stored_cell> cells_;
   std::string text_pool_;
+};
+
+// Reads the rows of a sheet into one list of cells that each row reuses,
+// so that a walk over every row neither searches the sheet nor allocates
+// for each row. Fastest when rows are read in increasing order; any order
+// gives the same cells as sheet::row.
+class sheet_row_reader {
+ public:
+  explicit sheet_row_reader(const sheet& rows);
+
+  // Row `row` as sheet::row gives it, valid until the next call.
+  const std::vector<cell_value>& row(std::uint32_t row);
+
+  // The same, written into `values`.
+  void read(std::uint32_t row, std::vector<cell_value>& values);
+
+ private:
+  const sheet& sheet_;
+  std::vector<cell_value> values_;
+  std::size_t next_ = 0;          // the first cell past the last row read
+  std::uint32_t next_row_ = 0;    // the row after the last one read
 };
 
 // Collects cells in any order and turns them into a sheet. A cell that is

@@ -45,3 +45,22 @@ TEST(cell_reference, names_columns_like_excel) {
   EXPECT_EQ(cell_reference(0, 26), "AA1");
   EXPECT_EQ(cell_reference(1'048'575, 16'383), "XFD1048576");
 }
+
+TEST(sheet_row_reader, gives_every_row_as_sheet_row_does_in_any_order) {
+  sheet_builder builder("S");
+  ASSERT_TRUE(builder.set_text(0, 0, "a long text that does not fit in place"));
+  ASSERT_TRUE(builder.set_text(0, 2, "b"));
+  ASSERT_TRUE(builder.set_number(1, 0, 600));  // text before, a number now: nothing of it stays
+  ASSERT_TRUE(builder.set_text(1, 5, ""));     // empty text past the used range
+  ASSERT_TRUE(builder.set_error(3, 1, 7));     // row 2 has no cells at all
+  ASSERT_TRUE(builder.set_text(4, 2, "c"));
+  auto built = std::move(builder).finish();
+  ASSERT_TRUE(built);
+  sheet_row_reader rows(*built);
+  for (const std::uint32_t row : {0u, 1u, 2u, 3u, 4u, 5u, 1u, 0u, 4u, 2u, 3u}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(rows.row(row), built->row(row));
+  }
+  EXPECT_EQ(rows.row(1), (std::vector<cell_value>{600.0, std::monostate{}, std::monostate{}}));
+  EXPECT_TRUE(rows.row(5).empty());
+}

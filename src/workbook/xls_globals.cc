@@ -85,11 +85,11 @@ std::expected<xls_shared_strings, workbook_error> read_sst(const biff_record& re
                     std::to_string(reader.remaining() / smallest_sst_string)));
   xls_shared_strings strings;
   strings.reserve(*unique);
+  std::string text;  // one buffer for every string
   for (std::uint32_t i = 0; i < *unique; ++i) {
-    auto text = read_biff8_string(reader, biff_count::word);
-    if (!text)
-      return std::unexpected(record_error(record, "string " + std::to_string(i) + ": " + text.error()));
-    strings.add(*text);
+    if (auto read = read_biff8_string(reader, biff_count::word, text); !read)
+      return std::unexpected(record_error(record, "string " + std::to_string(i) + ": " + read.error()));
+    strings.add(text);
   }
   return strings;
 }
