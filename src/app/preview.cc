@@ -139,6 +139,9 @@ void preview_report::record(const record_form& record, row_origin origin) {
   if (sheets_.empty()) sheet(origin.sheet);
   ++records_per_sheet_.back();
   places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
+  const api_form& form = record.xls_data;
+  const record_fields fields = fields_of(form);
+  const zone_checker::prepared_record in_zone = zone_.prepare(fields);  // fetched while the line is built
   // Both buffers live as long as the report, so a row allocates nothing.
   here_.clear();
   append_row_place(here_, origin);
@@ -147,16 +150,15 @@ void preview_report::record(const record_form& record, row_origin origin) {
   append_preview_line(line_, "Record.Create", here, record.xls_data);
   print_gbk(line_);
 
-  const api_form& form = record.xls_data;
-  count(per_type_, form.value("record_type"));
+  count(per_type_, fields.record_type);
   count(per_line_, record.line.name);
   if (record.line.fell_back) ++fell_back_;
   if (record.line.unreadable) {
     ++unreadable_lines_;
     ++warnings_;  // printed before the line, as in a real run
   }
-  std::vector<record_warning> warnings = check_record(form);
-  for (const record_warning& w : zone_.add(form)) warnings.push_back(w);
+  std::vector<record_warning> warnings = check_record(fields);
+  for (const record_warning& w : zone_.add(in_zone)) warnings.push_back(w);
   for (const record_warning& w : warnings) {
     ++warnings_;
     const std::string other = w.what == record_warning::kind::duplicate ||

@@ -35,21 +35,21 @@ bool is_whole_ttl(std::string_view text) {
 }
 
 // The host as the zone knows it: "@" and an empty host are the apex.
-std::string host_key(std::string_view host) { return host.empty() ? "@" : std::string(host); }
+std::string_view host_key(std::string_view host) { return host.empty() ? "@" : host; }
 
 // Two independent 64-bit lanes over the field, eight bytes at a time,
 // each field closed by its length so that fields cannot run into each
 // other. Each step of either lane is a bijection of its state for a
 // given word, so two fields that differ in one word always leave
 // different states.
-void mix_word(zone_identity& id, std::uint64_t word) {
+void mix_word(identity& id, std::uint64_t word) {
   id.low = (id.low ^ word) * 0x9E3779B97F4A7C15ull;
   id.low ^= id.low >> 29;
   id.high = (id.high + word) * 0xC2B2AE3D27D4EB4Full;
   id.high = (id.high << 31) | (id.high >> 33);
 }
 
-void add_to_identity(zone_identity& id, std::string_view field) {
+void add_to_identity(identity& id, std::string_view field) {
   std::size_t at = 0;
   for (; at + 8 <= field.size(); at += 8) {
     std::uint64_t word;
@@ -92,28 +92,36 @@ std::vector<record_warning> check_record(const record_fields& record) {
   return warnings;
 }
 
-std::vector<record_warning> zone_checker::add(const record_fields& record) {
-  using kind = record_warning::kind;
-  std::vector<record_warning> warnings;
-  const std::size_t index = count_++;
-  zone_identity id;
+zone_checker::prepared_record zone_checker::prepare(const record_fields& record) const {
+  prepared_record prepared;
   for (const std::string_view field :
        {record.sub_domain, record.record_type, record.record_line, record.value, record.mx, record.ttl})
-    add_to_identity(id, field);
-  const auto [same, fresh_identity] = first_with_identity_.try_emplace(id, index);
-  if (!fresh_identity) warnings.push_back({kind::duplicate, same->second});
+    add_to_identity(prepared.record, field);
+  add_to_identity(prepared.host, host_key(record.sub_domain));
+  prepared.is_cname = record.record_type == "CNAME";
+  first_with_identity_.prefetch(prepared.record);
+  hosts_.prefetch(prepared.host);
+  return prepared;
+}
 
-  const bool is_cname = record.record_type == "CNAME";
-  const auto [host, fresh_host] = hosts_.try_emplace(host_key(record.sub_domain));
-  host_records& records = host->second;
+std::vector<record_warning> zone_checker::add(const prepared_record& record) {
+  using kind = record_warning::kind;
+  std::vector<record_warning> warnings;
+  const auto index = static_cast<std::uint32_t>(count_++);
+  const auto [same, fresh_identity] = first_with_identity_.try_emplace(record.record);
+  if (fresh_identity) *same = index;
+  else warnings.push_back({kind::duplicate, *same});
+
+  const auto [host, fresh_host] = hosts_.try_emplace(record.host);
+  host_records& records = *host;
   if (fresh_host) {
     records.first = index;
   } else if (fresh_identity) {
     // A CNAME must be the host's only record (a repeated row is reported once, as a duplicate).
-    if (is_cname) warnings.push_back({kind::cname_beside_others, records.first});
+    if (record.is_cname) warnings.push_back({kind::cname_beside_others, records.first});
     else if (records.has_cname) warnings.push_back({kind::cname_beside_others, records.first_cname});
   }
-  if (is_cname && !records.has_cname) {
+  if (record.is_cname && !records.has_cname) {
     records.has_cname = true;
     records.first_cname = index;
   }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/api_form.h"
+#include "record/identity_map.h"
 
 struct record_warning {
   enum class kind {
@@ -37,35 +37,38 @@ record_fields fields_of(const api_form& xls_data);
 std::vector<record_warning> check_record(const record_fields& record);
 inline std::vector<record_warning> check_record(const api_form& xls_data) { return check_record(fields_of(xls_data)); }
 
-// Records are told apart by a 128-bit hash of their fields rather than by
-// the fields themselves, which for 100,000 records with long TXT values
-// would hold tens of MiB; two different records share a hash with odds of
-// about 1 in 10^29.
-struct zone_identity {
-  std::uint64_t low = 0, high = 0;
-  bool operator==(const zone_identity&) const = default;
-};
-struct zone_identity_hash {
-  std::size_t operator()(const zone_identity& id) const { return static_cast<std::size_t>(id.low ^ (id.high * 31)); }
-};
-
 // Collects the records of a whole export and checks them against each
 // other: a CNAME must stand alone on its host, and no record twice.
 class zone_checker {
  public:
   // Adds the record as number size() and returns the warnings it raises
   // against the records added before it.
-  std::vector<record_warning> add(const record_fields& record);
+  std::vector<record_warning> add(const record_fields& record) { return add(prepare(record)); }
   std::vector<record_warning> add(const api_form& xls_data) { return add(fields_of(xls_data)); }
+
+  // The same in two steps: prepare() works out what the record is known
+  // by and starts fetching where that is kept; add() then finds it there.
+  // Other work done in between is work done while memory answers.
+  struct prepared_record {
+    identity record, host;
+    bool is_cname = false;
+  };
+  prepared_record prepare(const record_fields& record) const;
+  std::vector<record_warning> add(const prepared_record& record);
   std::size_t size() const { return count_; }
 
  private:
+  // Record numbers are kept in 32 bits, so that more slots fit in the
+  // caches; no workbook that fits in memory holds 2^32 rows.
   struct host_records {
-    std::size_t first = 0;        // the host's first record
-    std::size_t first_cname = 0;  // valid when has_cname
+    std::uint32_t first = 0;        // the host's first record
+    std::uint32_t first_cname = 0;  // valid when has_cname
     bool has_cname = false;
   };
   std::size_t count_ = 0;
-  std::unordered_map<zone_identity, std::size_t, zone_identity_hash> first_with_identity_;
-  std::unordered_map<std::string, host_records> hosts_;
+  // Records and hosts are told apart by a 128-bit hash rather than by
+  // their text, which for 100,000 records with long TXT values would hold
+  // tens of MiB.
+  identity_map<std::uint32_t> first_with_identity_;
+  identity_map<host_records> hosts_;
 };

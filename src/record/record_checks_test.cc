@@ -77,3 +77,26 @@ TEST(zone_checker, cname_stands_alone_and_rows_repeat_once) {
   EXPECT_TRUE(zone.add(record("ftp", "A", "203.0.113.3")).empty());
   EXPECT_EQ(zone.size(), 8u);
 }
+
+TEST(zone_checker, a_large_zone_keeps_every_record_and_host_apart) {
+  // Enough records for the tables to grow many times; fields that differ
+  // in one byte, in the tail and across field boundaries.
+  zone_checker zone;
+  constexpr std::size_t count = 20'000;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(zone.add(record("h" + n, "TXT", "v" + n)).empty()) << i;
+  }
+  EXPECT_TRUE(zone.add(record("h1", "TXT", "v12")).empty());  // "h1"+"v12" is not "h11"+"v2"
+  for (std::size_t i = 0; i < count; i += 997) {
+    const std::string n = std::to_string(i);
+    const auto again = zone.add(record("h" + n, "TXT", "v" + n));
+    ASSERT_EQ(again.size(), 1u) << i;
+    EXPECT_EQ(again[0].what, kind::duplicate);
+    EXPECT_EQ(again[0].earlier, i);
+    const auto cname = zone.add(record("h" + n, "CNAME", "c.example."));
+    ASSERT_EQ(cname.size(), 1u) << i;
+    EXPECT_EQ(cname[0].what, kind::cname_beside_others);
+    EXPECT_EQ(cname[0].earlier, i);
+  }
+}

@@ -46,7 +46,7 @@ class relationships_handler final : public xml_handler {
     links.push_back({std::string(*id), std::string(*type), std::string(*target), mode && *mode == "External"});
     return {};
   }
-  result on_end(std::string_view, std::string_view) override {
+  result on_end() override {
     --depth_;
     return {};
   }

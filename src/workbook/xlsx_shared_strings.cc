@@ -22,7 +22,7 @@ class shared_strings_handler final : public xml_handler {
     return {};
   }
 
-  result on_end(std::string_view, std::string_view) override {
+  result on_end() override {
     if (in_item_ && depth_ == 2) {
       in_item_ = false;
       if (!table.add(text_.take())) return std::unexpected("the shared strings outgrow 4 GiB");

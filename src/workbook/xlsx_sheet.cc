@@ -18,6 +18,20 @@ constexpr int row_depth = 3;
 constexpr int cell_depth = 4;
 constexpr int value_depth = 5;
 
+// The t attribute of a cell, read once when the cell starts.
+enum class cell_type { number, shared_string, inline_string, formula_string, boolean, error, date, unknown };
+
+cell_type type_of(std::string_view t) {
+  if (t == "n") return cell_type::number;
+  if (t == "s") return cell_type::shared_string;
+  if (t == "inlineStr") return cell_type::inline_string;
+  if (t == "str") return cell_type::formula_string;
+  if (t == "b") return cell_type::boolean;
+  if (t == "e") return cell_type::error;
+  if (t == "d") return cell_type::date;
+  return cell_type::unknown;
+}
+
 class worksheet_handler final : public xml_handler {
  public:
   worksheet_handler(std::string name, const worksheet_context& context)
@@ -42,7 +56,7 @@ class worksheet_handler final : public xml_handler {
     return {};
   }
 
-  result on_end(std::string_view, std::string_view) override {
+  result on_end() override {
     result done;
     if (in_inline_ && depth_ > value_depth) inline_.end(depth_ - value_depth);
     else if (depth_ == value_depth) in_value_ = in_inline_ = false;
@@ -92,7 +106,8 @@ class worksheet_handler final : public xml_handler {
     }
     next_column_ = column_ + 1;
     const auto type = find_attribute(attributes, "", "t");
-    type_ = type ? std::string(*type) : std::string("n");
+    type_ = type ? type_of(*type) : cell_type::number;
+    if (type_ == cell_type::unknown) unknown_type_.assign(*type);
     value_.clear();
     has_value_ = has_inline_ = false;
     inline_.take();
@@ -112,34 +127,51 @@ class worksheet_handler final : public xml_handler {
     // a tenth of the reading time.
     const auto cell = [this] { return "cell " + cell_reference(row_, column_) + ": "; };
     bool stored = true;
-    if (type_ == "inlineStr") {
+    if (type_ == cell_type::inline_string) {
       if (has_inline_) stored = builder.set_text(row_, column_, inline_.take());
-    } else if (type_ == "str") {
+      return stored ? result() : std::unexpected(cell() + "the text is too long");
+    }
+    if (type_ == cell_type::formula_string) {
       if (has_value_) stored = builder.set_text(row_, column_, decode_xstring(value_));
-    } else if (type_ != "n" && type_ != "s" && type_ != "b" && type_ != "e" && type_ != "d") {
-      return std::unexpected(cell() + "unknown cell type " + quoted(type_));
-    } else if (value_.empty()) {
-      return {};  // no <v>: the cell only carries formatting
-    } else if (type_ == "n") {
-      const auto number = parse_number(value_);
-      if (!number) return std::unexpected(cell() + quoted(value_) + " is not a number");
-      stored = builder.set_number(row_, column_, *number);
-    } else if (type_ == "s") {
-      const auto text = shared_string(value_);
-      if (!text) return std::unexpected(cell() + text.error());
-      stored = builder.set_text(row_, column_, *text);
-    } else if (type_ == "b") {
-      const auto value = parse_cell_boolean(value_);
-      if (!value) return std::unexpected(cell() + "boolean " + quoted(value_) + " is not 0 or 1");
-      stored = builder.set_boolean(row_, column_, *value);
-    } else if (type_ == "e") {
-      const auto code = error_code_of(value_);
-      if (!code) return std::unexpected(cell() + "unknown error value " + quoted(value_));
-      stored = builder.set_error(row_, column_, *code);
-    } else {
-      const auto serial = iso_date_serial(value_, context_.date1904);
-      if (!serial) return std::unexpected(cell() + "date " + quoted(value_) + " is malformed or outside Excel's dates");
-      stored = builder.set_number(row_, column_, *serial);
+      return stored ? result() : std::unexpected(cell() + "the text is too long");
+    }
+    if (type_ == cell_type::unknown) return std::unexpected(cell() + "unknown cell type " + quoted(unknown_type_));
+    if (value_.empty()) return {};  // no <v>: the cell only carries formatting
+    switch (type_) {
+      case cell_type::number: {
+        const auto number = parse_number(value_);
+        if (!number) return std::unexpected(cell() + quoted(value_) + " is not a number");
+        stored = builder.set_number(row_, column_, *number);
+        break;
+      }
+      case cell_type::shared_string: {
+        const auto text = shared_string(value_);
+        if (!text) return std::unexpected(cell() + text.error());
+        stored = builder.set_text(row_, column_, *text);
+        break;
+      }
+      case cell_type::boolean: {
+        const auto value = parse_cell_boolean(value_);
+        if (!value) return std::unexpected(cell() + "boolean " + quoted(value_) + " is not 0 or 1");
+        stored = builder.set_boolean(row_, column_, *value);
+        break;
+      }
+      case cell_type::error: {
+        const auto code = error_code_of(value_);
+        if (!code) return std::unexpected(cell() + "unknown error value " + quoted(value_));
+        stored = builder.set_error(row_, column_, *code);
+        break;
+      }
+      case cell_type::date: {
+        const auto serial = iso_date_serial(value_, context_.date1904);
+        if (!serial) return std::unexpected(cell() + "date " + quoted(value_) + " is malformed or outside Excel's dates");
+        stored = builder.set_number(row_, column_, *serial);
+        break;
+      }
+      case cell_type::inline_string:
+      case cell_type::formula_string:
+      case cell_type::unknown:
+        break;
     }
     if (!stored) return std::unexpected(cell() + "the text is too long");
     return {};
@@ -169,7 +201,8 @@ class worksheet_handler final : public xml_handler {
   std::uint32_t row_ = 0;
   std::uint32_t column_ = 0;
   std::uint32_t next_column_ = 0;
-  std::string type_;
+  cell_type type_ = cell_type::number;
+  std::string unknown_type_;  // the t attribute, for the message, when it names no type
   std::string value_;
   bool has_value_ = false;
   bool has_inline_ = false;

@@ -28,7 +28,7 @@ class workbook_handler final : public xml_handler {
     return {};
   }
 
-  result on_end(std::string_view, std::string_view) override {
+  result on_end() override {
     if (depth_ == 2) in_sheets_ = false;
     --depth_;
     return {};

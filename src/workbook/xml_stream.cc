@@ -80,14 +80,21 @@ constexpr int max_depth = 256;
 constexpr std::size_t max_signs = 32768;
 
 bool few_enough_attributes(parse_state& state, std::string_view chunk) {
-  // One plain pass: find_first_of with a set calls memchr for every byte
-  // and cost a tenth of the reading time.
-  std::size_t signs = state.signs_since_open;
-  for (const char c : chunk) {
-    if (c == '<') signs = 0;
-    else if (c == '=' && ++signs > max_signs) return false;
+  // Counting every "=" is one quick pass; only a chunk that holds more than
+  // the bound in all is walked tag by tag.
+  const auto signs_in = [](std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '='));
+  };
+  const std::size_t last_open = chunk.rfind('<');
+  if (state.signs_since_open + signs_in(chunk) > max_signs) {
+    std::size_t signs = state.signs_since_open;
+    for (const char c : chunk) {
+      if (c == '<') signs = 0;
+      else if (c == '=' && ++signs > max_signs) return false;
+    }
   }
-  state.signs_since_open = signs;
+  state.signs_since_open = last_open == std::string_view::npos ? state.signs_since_open + signs_in(chunk)
+                                                              : signs_in(chunk.substr(last_open + 1));
   return true;
 }
 
@@ -163,12 +170,12 @@ void on_start(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns
   guarded(state_of(user), [&] { start_element(user, name, ns, attribute_count, attributes); });
 }
 
-void on_end(void* user, const xmlChar* name, const xmlChar*, const xmlChar* ns) {
+void on_end(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
   parse_state& state = state_of(user);
   if (state.stopped) return;
   --state.depth;
   guarded(state, [&] {
-    if (auto taken = state.handler.on_end(view(ns), view(name)); !taken) stop(state, std::move(taken.error()));
+    if (auto taken = state.handler.on_end(); !taken) stop(state, std::move(taken.error()));
   });
 }
 

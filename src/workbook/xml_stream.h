@@ -26,7 +26,9 @@ class xml_handler {
  public:
   using result = std::expected<void, std::string>;
   virtual result on_start(std::string_view ns, std::string_view name, std::span<const xml_attribute> attributes) = 0;
-  virtual result on_end(std::string_view ns, std::string_view name) = 0;
+  // The end of the element last started and not yet ended; the parser has
+  // checked that its name matches.
+  virtual result on_end() = 0;
   // Character data inside the current element, possibly in several pieces.
   virtual result on_text(std::string_view text) = 0;
 
