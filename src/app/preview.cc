@@ -4,6 +4,7 @@
 
 #include <array>
 #include "common/print_gbk.h"
+#include "common/same_text.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void append_shown_value(std::string& out, std::string_view value) {
 
 void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_view key) {
   for (auto& [name, n] : tally) {
-    if (name == key) {
+    if (same_text(name, key)) {
       ++n;
       return;
     }
