@@ -33,5 +33,11 @@ class api_form {
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
 
  private:
+  // Index of `name`, or fields_.size() when absent.
+  std::size_t index_of(std::string_view name) const;
+
   std::vector<std::pair<std::string, std::string>> fields_;
+  // Where the next lookup is tried first: a hint, never a reason for a
+  // different answer, so it may change in a const lookup.
+  mutable std::size_t next_ = 0;
 };

@@ -100,3 +100,23 @@ TEST(zone_checker, a_large_zone_keeps_every_record_and_host_apart) {
     EXPECT_EQ(cname[0].earlier, i);
   }
 }
+
+TEST(identity_map, finds_every_key_again_after_growing) {
+  identity_map<std::uint32_t> map;
+  const auto key = [](std::uint64_t i) { return identity{i * 0x9E3779B97F4A7C15ull, ~i}; };
+  *map.try_emplace(identity{}).first = 7;  // all zero bits: the key that marks empty slots
+  for (std::uint32_t i = 1; i <= 5000; ++i) {
+    const auto [value, added] = map.try_emplace(key(i));
+    ASSERT_TRUE(added) << i;
+    *value = i;
+  }
+  EXPECT_EQ(map.size(), 5001u);
+  const auto [zero, zero_added] = map.try_emplace(identity{});
+  EXPECT_FALSE(zero_added);
+  EXPECT_EQ(*zero, 7u);
+  for (std::uint32_t i = 1; i <= 5000; i += 7) {
+    const auto [value, added] = map.try_emplace(key(i));
+    EXPECT_FALSE(added) << i;
+    EXPECT_EQ(*value, i);
+  }
+}
