@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/cell_value.h"
+#include "common/large_allocator.h"
 
 class sheet {
  public:
@@ -49,7 +50,7 @@ class sheet {
   // Sorted by row, then column. Blocks, not one array: growing never holds
   // two copies of a large sheet's cells.
   std::deque<stored_cell> cells_;
-  std::string text_pool_;
+  large_string text_pool_;
 };
 
 // Reads the rows of a sheet into one list of cells that each row reuses,

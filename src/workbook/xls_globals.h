@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/large_allocator.h"
 #include "workbook/workbook.h"
 #include "workbook/xls_codepage.h"
 
@@ -36,8 +37,8 @@ class xls_shared_strings {
   void reserve(std::size_t count) { ends_.reserve(count); }
 
  private:
-  std::string pool_;
-  std::vector<std::size_t> ends_;
+  large_string pool_;
+  large_vector<std::size_t> ends_;
 };
 
 struct xls_globals {

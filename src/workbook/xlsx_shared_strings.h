@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/large_allocator.h"
 #include "workbook/workbook.h"
 #include "workbook/zip_container.h"
 
@@ -29,8 +30,8 @@ class shared_strings {
   void shrink_to_fit();
 
  private:
-  std::string pool_;
-  std::vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
+  large_string pool_;
+  large_vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
 };
 
 // The table in `part`; corrupt when the part is malformed.
