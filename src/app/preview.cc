@@ -1,9 +1,9 @@
 #include "app/preview.h"
 
-#include "app/credential.h"
-
 #include <array>
 #include <cstring>
+
+#include "app/credential.h"
 #include "common/print_gbk.h"
 #include "common/same_text.h"
 
@@ -94,8 +94,6 @@ std::string warning_text(const record_warning& warning, const api_form& form, co
   return {};
 }
 
-}  // namespace
-
 void append_preview_line(std::string& line, std::string_view operation, std::string_view where,
                          const api_form& form) {
   line += "预览 ";
@@ -142,6 +140,8 @@ void append_preview_line(std::string& line, std::string_view operation, std::str
       append_shown_value(line, value);
   }
 }
+
+}  // namespace
 
 std::string preview_line(std::string_view operation, std::string_view where, const api_form& form) {
   std::string line;
