@@ -1,8 +1,11 @@
 #include "workbook_checks.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -14,6 +17,20 @@ bool holds_value(const cell_value& cell) {
   if (is_empty(cell)) return false;
   const auto* text = std::get_if<std::string>(&cell);
   return text == nullptr || !text->empty();
+}
+
+// Cell for cell, numbers bit for bit: a NaN read from a file is a value
+// like any other, though it never equals itself.
+bool same_cells(const std::vector<cell_value>& a, const std::vector<cell_value>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto* x = std::get_if<double>(&a[i]);
+    const auto* y = std::get_if<double>(&b[i]);
+    if (x != nullptr && y != nullptr ? std::bit_cast<std::uint64_t>(*x) != std::bit_cast<std::uint64_t>(*y)
+                                     : a[i] != b[i])
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -37,6 +54,13 @@ void check_sheet(const sheet& read) {
       require(any);
     }
   }
+  // Walking the first rows in order with one reader, as the run does,
+  // gives what looking each row up alone gives, and so does stepping back.
+  sheet_row_reader walk(read);
+  const std::uint32_t walked = rows < 64 ? rows : 64;
+  for (std::uint32_t row = 0; row < walked; ++row) require(same_cells(walk.row(row), read.row(row)));
+  require(same_cells(walk.row(0), read.row(0)));
+  require(same_cells(walk.row(rows - 1), read.row(rows - 1)));
 }
 
 void check_workbook(const workbook_result& result) {

@@ -1,6 +1,7 @@
 #include "workbook/sheet.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,8 +52,11 @@ void sheet_row_reader::read(std::uint32_t row, std::vector<cell_value>& values) 
     for (; column < cell.column; ++column) values[column] = std::monostate{};
     cell_value& value = values[column++];
     switch (cell.what) {
-      case sheet::kind::text: {
-        const std::string_view text(sheet_.text_pool_.data() + cell.text_offset, cell.text_length);
+      case sheet::kind::text:
+      case sheet::kind::shared_text: {
+        const char* pool =
+            cell.what == sheet::kind::text ? sheet_.text_pool_.data() : sheet_.shared_pool_->data();
+        const std::string_view text(pool + cell.text_offset, cell.text_length);
         // Assigned into the string already there, so its room is reused.
         if (auto* held = std::get_if<std::string>(&value)) held->assign(text);
         else value.emplace<std::string>(text);
@@ -73,7 +77,10 @@ void sheet_row_reader::read(std::uint32_t row, std::vector<cell_value>& values) 
   next_row_ = row + 1;
 }
 
-sheet_builder::sheet_builder(std::string name) { sheet_.name_ = std::move(name); }
+sheet_builder::sheet_builder(std::string name, std::shared_ptr<const large_string> shared_pool) {
+  sheet_.name_ = std::move(name);
+  sheet_.shared_pool_ = std::move(shared_pool);
+}
 
 bool sheet_builder::add(std::uint32_t row, std::uint32_t column, sheet::stored_cell cell) {
   if (row > max_row || column > max_column) return false;
@@ -96,6 +103,20 @@ bool sheet_builder::set_text(std::uint32_t row, std::uint32_t column, std::strin
   if (!add(row, column, cell)) return false;
   sheet_.text_pool_.append(text);
   return true;
+}
+
+bool sheet_builder::set_pooled_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
+  const large_string* pool = sheet_.shared_pool_.get();
+  // std::less orders any two pointers, related or not.
+  const bool in_pool = pool != nullptr && !text.empty() && !std::less<const char*>()(text.data(), pool->data()) &&
+                       !std::less<const char*>()(pool->data() + pool->size(), text.data() + text.size());
+  if (!in_pool) return set_text(row, column, text);
+  if (text.size() > UINT32_MAX) return false;
+  sheet::stored_cell cell{};
+  cell.what = sheet::kind::shared_text;
+  cell.text_offset = static_cast<std::uint64_t>(text.data() - pool->data());
+  cell.text_length = static_cast<std::uint32_t>(text.size());
+  return add(row, column, cell);
 }
 
 bool sheet_builder::set_number(std::uint32_t row, std::uint32_t column, double value) {

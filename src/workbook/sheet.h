@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@ class sheet {
   friend class sheet_builder;
   friend class sheet_row_reader;
 
-  enum class kind : std::uint8_t { text, number, boolean, error };
+  // shared_text lies in the workbook's shared string pool, text in the
+  // sheet's own.
+  enum class kind : std::uint8_t { text, shared_text, number, boolean, error };
   struct stored_cell {
     std::uint32_t row;
     std::uint32_t column;
@@ -51,6 +54,9 @@ class sheet {
   // two copies of a large sheet's cells.
   std::deque<stored_cell> cells_;
   large_string text_pool_;
+  // The workbook's shared strings, which most text cells refer to rather
+  // than copy: for a big export they are most of the text it holds.
+  std::shared_ptr<const large_string> shared_pool_;
 };
 
 // Reads the rows of a sheet into one list of cells that each row reuses,
@@ -85,10 +91,15 @@ class sheet_builder {
   static constexpr std::uint32_t max_row = 1'048'575;
   static constexpr std::uint32_t max_column = 16'383;
 
-  explicit sheet_builder(std::string name);
+  // `shared_pool`: the workbook's shared strings, which set_pooled_text
+  // can refer to.
+  explicit sheet_builder(std::string name, std::shared_ptr<const large_string> shared_pool = {});
 
   // Each returns false when the position is past the limits above.
   bool set_text(std::uint32_t row, std::uint32_t column, std::string_view text);
+  // The same for text that lies in the shared pool, which is then kept as a
+  // reference into it; text from anywhere else is copied as by set_text.
+  bool set_pooled_text(std::uint32_t row, std::uint32_t column, std::string_view text);
   bool set_number(std::uint32_t row, std::uint32_t column, double value);
   bool set_boolean(std::uint32_t row, std::uint32_t column, bool value);
   bool set_error(std::uint32_t row, std::uint32_t column, std::uint8_t code);

@@ -64,3 +64,20 @@ TEST(sheet_row_reader, gives_every_row_as_sheet_row_does_in_any_order) {
   EXPECT_EQ(rows.row(1), (std::vector<cell_value>{600.0, std::monostate{}, std::monostate{}}));
   EXPECT_TRUE(rows.row(5).empty());
 }
+
+TEST(sheet_builder, pooled_text_refers_to_the_shared_pool_and_outlives_its_owner) {
+  auto pool = std::make_shared<large_string>("www" "A" "203.0.113.1");
+  const std::string_view all(*pool);
+  sheet_builder builder("S", pool);
+  ASSERT_TRUE(builder.set_pooled_text(0, 0, all.substr(0, 3)));
+  ASSERT_TRUE(builder.set_pooled_text(0, 1, all.substr(3, 1)));
+  ASSERT_TRUE(builder.set_pooled_text(0, 2, all.substr(4)));       // the pool's very end
+  ASSERT_TRUE(builder.set_pooled_text(0, 3, "not from the pool"));  // copied instead
+  ASSERT_TRUE(builder.set_pooled_text(1, 5, all.substr(2, 0)));    // empty: no extent
+  auto built = std::move(builder).finish();
+  pool.reset();  // the sheet keeps what it refers to
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->row_count(), 1u);
+  EXPECT_EQ(built->row(0), (std::vector<cell_value>{std::string("www"), std::string("A"), std::string("203.0.113.1"),
+                                                    std::string("not from the pool")}));
+}

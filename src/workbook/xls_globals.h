@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,16 +29,19 @@ class xls_shared_strings {
   std::size_t size() const { return ends_.size(); }
   std::string_view operator[](std::size_t index) const {
     const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(pool_).substr(start, ends_[index] - start);
+    return std::string_view(*pool_).substr(start, ends_[index] - start);
   }
   void add(std::string_view text) {
-    pool_.append(text);
-    ends_.push_back(pool_.size());
+    pool_->append(text);
+    ends_.push_back(pool_->size());
   }
   void reserve(std::size_t count) { ends_.reserve(count); }
 
+  // The text of every string, for sheets to refer to.
+  std::shared_ptr<const large_string> pool() const { return pool_; }
+
  private:
-  large_string pool_;
+  std::shared_ptr<large_string> pool_ = std::make_shared<large_string>();
   large_vector<std::size_t> ends_;
 };
 

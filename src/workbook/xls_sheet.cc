@@ -32,7 +32,7 @@ class sheet_reader {
  public:
   sheet_reader(std::span<const std::uint8_t> stream, const xls_globals& globals,
                const xls_sheet_entry& entry)
-      : globals_(globals), walker_(stream, entry.offset), builder_(entry.name) {}
+      : globals_(globals), walker_(stream, entry.offset), builder_(entry.name, globals.shared_strings.pool()) {}
 
   std::expected<sheet, workbook_error> read();
 
@@ -212,7 +212,7 @@ step sheet_reader::read_labelsst(const biff_record& record) {
         record, at(*place) + " refers to shared string " + std::to_string(*index) + " of " +
                     std::to_string(globals_.shared_strings.size())));
   return placed(record, *place,
-             builder_.set_text(place->row, place->column, globals_.shared_strings[*index]));
+             builder_.set_pooled_text(place->row, place->column, globals_.shared_strings[*index]));
 }
 
 std::expected<std::string, std::string> sheet_reader::inline_string(const biff_record& record,

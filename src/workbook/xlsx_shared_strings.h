@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,11 @@ class shared_strings {
   // every sheet is read.
   void shrink_to_fit();
 
+  // The text of every string, for sheets to refer to.
+  std::shared_ptr<const large_string> pool() const { return pool_; }
+
  private:
-  large_string pool_;
+  std::shared_ptr<large_string> pool_ = std::make_shared<large_string>();
   large_vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
 };
 

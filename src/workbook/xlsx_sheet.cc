@@ -35,7 +35,7 @@ cell_type type_of(std::string_view t) {
 class worksheet_handler final : public xml_handler {
  public:
   worksheet_handler(std::string name, const worksheet_context& context)
-      : builder(std::move(name)), context_(context) {}
+      : builder(std::move(name), context.strings.pool()), context_(context) {}
 
   sheet_builder builder;
 
@@ -147,7 +147,7 @@ class worksheet_handler final : public xml_handler {
       case cell_type::shared_string: {
         const auto text = shared_string(value_);
         if (!text) return std::unexpected(cell() + text.error());
-        stored = builder.set_text(row_, column_, *text);
+        stored = builder.set_pooled_text(row_, column_, *text);
         break;
       }
       case cell_type::boolean: {
