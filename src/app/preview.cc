@@ -1,7 +1,6 @@
 #include "app/preview.h"
 
 #include <array>
-#include <cstring>
 
 #include "app/credential.h"
 #include "common/print_gbk.h"
@@ -104,32 +103,6 @@ void append_preview_line(std::string& line, std::string_view operation, std::str
   }
   line += ':';
   constexpr std::string_view credential_field = "login_token";
-  // Most lines need no quoting: their fields are measured, and then
-  // copied into place in one pass rather than appended piece by piece.
-  std::size_t size = 0;
-  bool plain = true;
-  for (const auto& [name, value] : form.fields()) {
-    const bool credential = same_text(name, credential_field);
-    size += name.size() + 2 + (credential ? shown_credential(value).size() : value.size());
-    plain = plain && (credential || !needs_quotes(value));
-  }
-  if (plain) {
-    const std::size_t start = line.size();
-    line.resize(start + size);
-    char* out = line.data() + start;
-    const auto put = [&out](std::string_view text) {
-      std::memcpy(out, text.data(), text.size());
-      out += text.size();
-    };
-    for (const auto& [name, value] : form.fields()) {
-      *out++ = ' ';
-      put(name);
-      *out++ = '=';
-      if (same_text(name, credential_field)) put(shown_credential(value));
-      else put(value);
-    }
-    return;
-  }
   for (const auto& [name, value] : form.fields()) {
     line += ' ';
     line += name;

@@ -34,28 +34,11 @@ void utf16_writer::add_16bit(std::span<const std::uint8_t> bytes) {
   const std::size_t start = out_.size();
   out_.resize(start + 3 * count + 1);
   char* write = out_.data() + start;
-  const auto put = [&](char32_t cp) {
-    if (cp < 0x80) {
-      *write++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *write++ = static_cast<char>(0xC0 | (cp >> 6));
-      *write++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *write++ = static_cast<char>(0xE0 | (cp >> 12));
-      *write++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *write++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *write++ = static_cast<char>(0xF0 | (cp >> 18));
-      *write++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *write++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *write++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
   for (std::size_t i = 0; i < count; ++i, ++units_) {
     const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     if (open_high_) {
       if (is_low(unit)) {
-        put(0x10000 + ((char32_t{high_} - 0xD800) << 10) + (unit - 0xDC00));
+        write = write_utf8(write, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (unit - 0xDC00));
         open_high_.reset();
         continue;
       }
@@ -68,7 +51,7 @@ void utf16_writer::add_16bit(std::span<const std::uint8_t> bytes) {
     } else if (is_low(unit)) {
       if (!unpaired_) unpaired_ = units_;
     } else {
-      put(unit);
+      write = write_utf8(write, unit);
     }
   }
   out_.resize(static_cast<std::size_t>(write - out_.data()));
