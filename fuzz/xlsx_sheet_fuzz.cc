@@ -7,7 +7,7 @@
 #include <span>
 
 #include "stored_zip.h"
-#include "workbook/xlsx_sheet.h"
+#include "workbook/xlsx/xlsx_sheet.h"
 #include "workbook_checks.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "common/large_allocator.h"
-#include "workbook/ole_container.h"
+#include "workbook/xls/ole_container.h"
 
 namespace {
 
