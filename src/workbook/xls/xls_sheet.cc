@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 
+#include "common/excel_errors.h"
 #include "workbook/xls/biff_continued_reader.h"
 #include "workbook/xls/biff_records.h"
 #include "workbook/xls/biff_strings.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr std::uint16_t worksheet_substream = 0x0010;
 // Excel's limit for BIFF5 to BIFF8; rows are 16-bit and cannot pass theirs.
 constexpr std::uint32_t column_count = 256;
-
-// #NULL! #DIV/0! #VALUE! #REF! #NAME? #NUM! #N/A, and #GETTING_DATA,
-// which Excel writes while an external source is loading.
-constexpr std::array<std::uint8_t, 8> error_codes{0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2B};
 
 using step = std::expected<void, workbook_error>;
 
@@ -151,7 +148,7 @@ step sheet_reader::placed(const biff_record& record, cell_place place, bool acce
 }
 
 step sheet_reader::set_error(const biff_record& record, cell_place place, std::uint8_t code) {
-  if (std::ranges::find(error_codes, code) == error_codes.end())
+  if (excel_error_name(code).empty())
     return std::unexpected(
         record_error(record, at(place) + " holds unknown error code " + std::to_string(code)));
   return placed(record, place, builder_.set_error(place.row, place.column, code));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/excel_errors.h"
 #include "workbook/xlsx/cell_reference.h"
 #include "workbook/xlsx/xlsx_cell_value.h"
 #include "workbook/xlsx/relationships.h"
@@ -82,10 +83,10 @@ TEST(xlsx_cell_value, booleans_and_error_texts) {
                                                {"#NAME?", 29}, {"#NUM!", 36}, {"#N/A", 42}, {"#GETTING_DATA", 43}};
   for (const auto& [text, code] : codes) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(error_code_of(text), code);
+    EXPECT_EQ(excel_error_code(text), code);
   }
-  EXPECT_EQ(error_code_of("#SPILL!"), std::nullopt);
-  EXPECT_EQ(error_code_of("#div/0!"), std::nullopt);
+  EXPECT_EQ(excel_error_code("#SPILL!"), std::nullopt);
+  EXPECT_EQ(excel_error_code("#div/0!"), std::nullopt);
 }
 
 TEST(xlsx_cell_value, iso_dates_become_the_serials_excel_stores) {

@@ -1,4 +1,4 @@
-// Value texts to numbers, booleans, error codes and date serials, with no
+// Value texts to numbers, booleans and date serials, with no
 // locale involved; which one a cell holds is the sheet reader's call.
 #include "workbook/xlsx/xlsx_cell_value.h"
 
@@ -9,17 +9,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::uint8_t>, 8> error_codes{{
-    {"#NULL!", 0},
-    {"#DIV/0!", 7},
-    {"#VALUE!", 15},
-    {"#REF!", 23},
-    {"#NAME?", 29},
-    {"#NUM!", 36},
-    {"#N/A", 42},
-    {"#GETTING_DATA", 43},
-}};
 
 // Takes exactly `count` digits off the front of `text`.
 std::optional<int> take_digits(std::string_view& text, std::size_t count) {
@@ -99,12 +88,6 @@ std::optional<bool> parse_cell_boolean(std::string_view text) {
 std::optional<bool> parse_xsd_boolean(std::string_view text) {
   if (text == "0" || text == "false") return false;
   if (text == "1" || text == "true") return true;
-  return std::nullopt;
-}
-
-std::optional<std::uint8_t> error_code_of(std::string_view text) {
-  for (const auto& [name, code] : error_codes)
-    if (text == name) return code;
   return std::nullopt;
 }
 

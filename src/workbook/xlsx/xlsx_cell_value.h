@@ -17,9 +17,6 @@ std::optional<bool> parse_cell_boolean(std::string_view text);
 // An xsd:boolean attribute: "true", "false", "1" or "0".
 std::optional<bool> parse_xsd_boolean(std::string_view text);
 
-// Excel's numeric code of an error text ("#DIV/0!" -> 7).
-std::optional<std::uint8_t> error_code_of(std::string_view text);
-
 // "YYYY-MM-DD", "YYYY-MM-DDThh:mm[:ss[.fff]]" or "hh:mm[:ss[.fff]]", with
 // an optional "Z", as a serial day number in the 1900 date system (with
 // its phantom 29 February 1900) or, if `date1904`, the 1904 one. Nothing

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "common/excel_errors.h"
 #include "workbook/xlsx/cell_reference.h"
 #include "workbook/xlsx/xlsx_cell_value.h"
 #include "workbook/xlsx/fault.h"
@@ -157,7 +158,7 @@ class worksheet_handler final : public xml_handler {
         break;
       }
       case cell_type::error: {
-        const auto code = error_code_of(value_);
+        const auto code = excel_error_code(value_);
         if (!code) return std::unexpected(cell() + "unknown error value " + quoted(value_));
         stored = builder.set_error(row_, column_, *code);
         break;
