@@ -73,7 +73,7 @@ std::expected<std::string, workbook_error> sheet_name(const pending_sheet& sheet
   return *name;
 }
 
-std::expected<xls_shared_strings, workbook_error> read_sst(const biff_record& record,
+std::expected<string_pool, workbook_error> read_sst(const biff_record& record,
                                                            biff_record_walker& walker) {
   biff_continued_reader reader(walker.with_continues(record));
   const auto total = reader.u32();
@@ -83,13 +83,14 @@ std::expected<xls_shared_strings, workbook_error> read_sst(const biff_record& re
     return std::unexpected(record_error(
         record, "declares " + std::to_string(*unique) + " strings; its records hold at most " +
                     std::to_string(reader.remaining() / smallest_sst_string)));
-  xls_shared_strings strings;
+  string_pool strings;
   strings.reserve(*unique);
   std::string text;  // one buffer for every string
   for (std::uint32_t i = 0; i < *unique; ++i) {
     if (auto read = read_biff8_string(reader, biff_count::word, text); !read)
       return std::unexpected(record_error(record, "string " + std::to_string(i) + ": " + read.error()));
-    strings.add(text);
+    if (!strings.add(text))
+      return std::unexpected(workbook_error{workbook_error::kind::too_large, "the shared strings outgrow 4 GiB"});
   }
   return strings;
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/large_allocator.h"
+#include "workbook/string_pool.h"
 #include "workbook/workbook.h"
 #include "workbook/xls/codepage.h"
 
@@ -22,34 +22,11 @@ struct xls_sheet_entry {
   std::uint32_t offset;  // of the sheet's BOF record in the stream
 };
 
-// The SST's strings in one pool: a table of many short strings costs their
-// text and one offset each, not a string object each.
-class xls_shared_strings {
- public:
-  std::size_t size() const { return ends_.size(); }
-  std::string_view operator[](std::size_t index) const {
-    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(*pool_).substr(start, ends_[index] - start);
-  }
-  void add(std::string_view text) {
-    pool_->append(text);
-    ends_.push_back(pool_->size());
-  }
-  void reserve(std::size_t count) { ends_.reserve(count); }
-
-  // The text of every string, for sheets to refer to.
-  std::shared_ptr<const large_string> pool() const { return pool_; }
-
- private:
-  std::shared_ptr<large_string> pool_ = std::make_shared<large_string>();
-  large_vector<std::size_t> ends_;
-};
-
 struct xls_globals {
   bool biff8 = true;                    // false: BIFF5/7
   std::optional<xls_codepage> codepage;  // BIFF5/7 only
   std::vector<xls_sheet_entry> sheets;  // worksheets only, in workbook order
-  xls_shared_strings shared_strings;
+  string_pool shared_strings;
 };
 
 // The globals; encrypted at a FILEPASS record, unsupported for BIFF2-4 or

@@ -204,12 +204,12 @@ step sheet_reader::read_labelsst(const biff_record& record) {
   if (!place) return std::unexpected(place.error());
   const auto index = reader.u32();
   if (!index) return std::unexpected(too_short(record));
-  if (*index >= globals_.shared_strings.size())
+  const auto text = globals_.shared_strings.at(*index);
+  if (!text)
     return std::unexpected(record_error(
         record, at(*place) + " refers to shared string " + std::to_string(*index) + " of " +
                     std::to_string(globals_.shared_strings.size())));
-  return placed(record, *place,
-             builder_.set_pooled_text(place->row, place->column, globals_.shared_strings[*index]));
+  return placed(record, *place, builder_.set_pooled_text(place->row, place->column, *text));
 }
 
 std::expected<std::string, std::string> sheet_reader::inline_string(const biff_record& record,

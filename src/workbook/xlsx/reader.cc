@@ -75,7 +75,7 @@ workbook_result read_xlsx(std::span<const std::uint8_t> bytes) {
   const auto links = read_relationships(*package, rels_part);
   if (!links) return std::unexpected(links.error());
 
-  shared_strings strings;
+  string_pool strings;
   const auto strings_link = only_one(*links, relationship_kind::shared_strings, rels_part, "sharedStrings relationship");
   if (!strings_link) return std::unexpected(strings_link.error());
   if (*strings_link != nullptr) {

@@ -2,8 +2,6 @@
 // the text inside each one is rich_text_collector's.
 #include "workbook/xlsx/shared_strings.h"
 
-#include <limits>
-
 #include "workbook/xlsx/text.h"
 #include "workbook/xlsx/xml_stream.h"
 
@@ -11,7 +9,7 @@ namespace {
 
 class shared_strings_handler final : public xml_handler {
  public:
-  shared_strings table;
+  string_pool table;
 
   result on_start(std::string_view ns, std::string_view name, std::span<const xml_attribute>) override {
     ++depth_;
@@ -48,25 +46,7 @@ class shared_strings_handler final : public xml_handler {
 
 }  // namespace
 
-std::optional<std::string_view> shared_strings::at(std::size_t index) const {
-  if (index >= ends_.size()) return std::nullopt;
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(*pool_).substr(begin, ends_[index] - begin);
-}
-
-void shared_strings::shrink_to_fit() {
-  pool_->shrink_to_fit();
-  ends_.shrink_to_fit();
-}
-
-bool shared_strings::add(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max() - pool_->size()) return false;
-  *pool_ += text;
-  ends_.push_back(static_cast<std::uint32_t>(pool_->size()));
-  return true;
-}
-
-std::expected<shared_strings, workbook_error> read_shared_strings(zip_container& package, const std::string& part) {
+std::expected<string_pool, workbook_error> read_shared_strings(zip_container& package, const std::string& part) {
   shared_strings_handler handler;
   if (auto parsed = parse_xml_part(package, part, handler); !parsed) return std::unexpected(parsed.error());
   handler.table.shrink_to_fit();

@@ -1,5 +1,5 @@
 // The value texts of SpreadsheetML cells turned into cell contents: numbers
-// (locale-free, the whole text), booleans, error texts and ISO 8601 dates
+// (locale-free, the whole text), booleans and ISO 8601 dates
 // (as the serial number Excel would store). Choosing which applies, by the
 // cell's type, is the sheet reader's.
 #pragma once

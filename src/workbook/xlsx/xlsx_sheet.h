@@ -13,7 +13,7 @@
 #include "workbook/xlsx/zip_container.h"
 
 struct worksheet_context {
-  const shared_strings& strings;
+  const string_pool& strings;
   bool date1904;
 };
 
