@@ -1,28 +1,18 @@
 // The legacy workbook reader: the OLE2 container (ole_container.h), then
 // the workbook globals (globals.h), then each worksheet (xls_sheet.h).
-// Telling .xls from .xlsx is open_workbook_bytes's job.
+// What a file is, and why one that is no compound file is refused, is
+// format.h's.
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "workbook/xls/biff_records.h"
 #include "workbook/xls/ole_container.h"
+#include "workbook/format.h"
 #include "workbook/workbook.h"
 #include "workbook/xls/globals.h"
 #include "workbook/xls/xls_sheet.h"
 
 namespace {
-
-constexpr std::array<std::uint8_t, 8> ole2_magic{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-// BIFF2 to BIFF4 files are a bare record stream, not a compound file: a
-// BOF record with a 16-bit version.
-bool bare_old_biff(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4 || bytes[0] != 0x09 || bytes[1] > 0x04 || (bytes[1] & 0x01) != 0)
-    return false;
-  const unsigned length = bytes[2] | (bytes[3] << 8);
-  return length >= 4 && length <= 16;
-}
 
 // Messages are ASCII, so a sheet is named by its place, and by its name
 // only when that is ASCII too.
@@ -36,13 +26,7 @@ std::string sheet_label(std::size_t index, const std::string& name) {
 }  // namespace
 
 workbook_result read_xls(std::span<const std::uint8_t> bytes) {
-  if (!std::ranges::equal(bytes.first(std::min(bytes.size(), ole2_magic.size())), ole2_magic)) {
-    if (bare_old_biff(bytes))
-      return std::unexpected(workbook_error{workbook_error::kind::unsupported,
-                                            "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"});
-    return std::unexpected(
-        workbook_error{workbook_error::kind::not_a_workbook, "not an OLE2 compound file"});
-  }
+  if (format_of(bytes) != workbook_format::xls) return std::unexpected(refusal_of_other(bytes));
   auto stream = read_workbook_stream(bytes);
   if (!stream) return std::unexpected(stream.error());
   return read_xls_stream(*stream);
