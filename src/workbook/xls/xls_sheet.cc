@@ -182,16 +182,19 @@ step sheet_reader::read_mulrk(const biff_record& record) {
         record, "a length of " + std::to_string(record.data.size()) + " bytes fits no cell list"));
   const std::size_t cells = (record.data.size() - 6) / 6;
   byte_reader tail(record.data.last(2));
-  const std::uint32_t last = *tail.u16();
+  const auto last_column = tail.u16();
+  if (!last_column) return std::unexpected(too_short(record));
+  const std::uint32_t last = *last_column;
   if (std::uint32_t{*first} + cells - 1 != last)
     return std::unexpected(record_error(record, "columns " + std::to_string(*first) + " to " +
                                                     std::to_string(last) + " do not match its " +
                                                     std::to_string(cells) + " cells"));
   if (auto ok = check_column(record, last); !ok) return ok;
   for (std::size_t i = 0; i < cells; ++i) {
-    reader.skip(2);
+    const auto rk = reader.skip(2) ? reader.u32() : std::nullopt;
+    if (!rk) return std::unexpected(too_short(record));
     const cell_place place{*row, static_cast<std::uint16_t>(*first + i)};
-    const double value = rk_value(*reader.u32());
+    const double value = rk_value(*rk);
     if (auto ok = placed(record, place, builder_.set_number(place.row, place.column, value)); !ok)
       return ok;
   }
