@@ -67,7 +67,7 @@ TEST(sheet_row_reader, gives_every_row_as_sheet_row_does_in_any_order) {
 }
 
 TEST(sheet_builder, pooled_text_refers_to_the_shared_pool_and_outlives_its_owner) {
-  auto pool = std::make_shared<large_string>("www" "A" "203.0.113.1");
+  auto pool = std::make_shared<std::string>("www" "A" "203.0.113.1");
   const std::string_view all(*pool);
   sheet_builder builder("S", pool);
   ASSERT_TRUE(builder.set_pooled_text(0, 0, all.substr(0, 3)));

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/large_allocator.h"
 
 class string_pool {
  public:
@@ -29,9 +30,9 @@ class string_pool {
   void shrink_to_fit();
 
   // The text of every string, for sheets to refer to.
-  std::shared_ptr<const large_string> pool() const { return pool_; }
+  std::shared_ptr<const std::string> pool() const { return pool_; }
 
  private:
-  std::shared_ptr<large_string> pool_ = std::make_shared<large_string>();
-  large_vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
+  std::shared_ptr<std::string> pool_ = std::make_shared<std::string>();
+  std::vector<std::uint32_t> ends_;  // string i is pool_[ends_[i-1], ends_[i])
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/large_allocator.h"
 #include "workbook/format.h"
 #include "workbook/xls/ole_container.h"
 
@@ -68,7 +67,7 @@ workbook_result open_workbook(const std::string& path) {
   if (static_cast<std::uint64_t>(info.st_size) > max_file_size)
     return std::unexpected(workbook_error{workbook_error::kind::too_large,
                                           "the file is larger than 512 MiB"});
-  large_vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
   try {
     bytes.resize(static_cast<std::size_t>(info.st_size));
   } catch (const std::bad_alloc&) {
@@ -91,7 +90,7 @@ workbook_result open_workbook(const std::string& path) {
     try {
       auto stream = read_workbook_stream(bytes);
       if (!stream) return std::unexpected(stream.error());
-      large_vector<std::uint8_t>().swap(bytes);
+      std::vector<std::uint8_t>().swap(bytes);
       return read_xls_stream(*stream);
     } catch (const std::bad_alloc&) {
       return std::unexpected(out_of_memory());

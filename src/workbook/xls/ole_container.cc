@@ -78,13 +78,13 @@ int find_stream(GsfInfile* root, std::string_view wanted) {
   return -1;
 }
 
-std::expected<large_vector<std::uint8_t>, workbook_error> copy_stream(GsfInput* stream,
+std::expected<std::vector<std::uint8_t>, workbook_error> copy_stream(GsfInput* stream,
                                                                      std::size_t file_size) {
   const gsf_off_t declared = gsf_input_size(stream);
   if (declared < 0 || static_cast<std::uint64_t>(declared) > file_size)
     return std::unexpected(corrupt("the workbook stream declares " + std::to_string(declared) +
                                    " bytes, more than the file holds"));
-  large_vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(declared));
   while (bytes.size() < static_cast<std::size_t>(declared)) {
     const std::size_t want =
@@ -126,7 +126,7 @@ bool root_has_siblings(std::span<const std::uint8_t> file) {
 
 }  // namespace
 
-std::expected<large_vector<std::uint8_t>, workbook_error> read_workbook_stream(
+std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::span<const std::uint8_t> file) {
   static std::once_flag silenced;
   std::call_once(silenced, silence_glib);

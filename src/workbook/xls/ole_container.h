@@ -9,11 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "common/large_allocator.h"
 #include "workbook/workbook.h"
 
 // The bytes of the "Workbook" (BIFF8) or else the "Book" (BIFF5/7) stream;
 // not_a_workbook when the compound file has neither, corrupt when libgsf
 // refuses the container or the stream is shorter than it declares.
-std::expected<large_vector<std::uint8_t>, workbook_error> read_workbook_stream(
+std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::span<const std::uint8_t> file);
