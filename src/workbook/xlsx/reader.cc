@@ -2,8 +2,8 @@
 // package relationships from _rels/.rels to the workbook part, and from
 // there to the shared strings and to each worksheet in <sheets> order.
 // Chartsheets, dialog sheets and macro sheets hold no cells and are
-// skipped. The parts themselves are read by xlsx_workbook_part,
-// xlsx_shared_strings and xlsx_sheet.
+// skipped. The parts themselves are read by workbook_part.h,
+// shared_strings.h and xlsx_sheet.h.
 #include <algorithm>
 #include <optional>
 
