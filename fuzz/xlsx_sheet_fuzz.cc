@@ -7,7 +7,7 @@
 #include <span>
 
 #include "stored_zip.h"
-#include "workbook/xlsx_sheet.h"
+#include "workbook/xlsx/xlsx_sheet.h"
 #include "workbook_checks.h"
 
 namespace {
@@ -16,11 +16,11 @@ constexpr const char* part = "xl/worksheets/sheet1.xml";
 
 // Indexes 0 to 9: the export's header, a typical row, an empty string
 // and a long one.
-const shared_strings& table() {
-  static const shared_strings strings = [] {
-    shared_strings made;
+const string_pool& table() {
+  static const string_pool strings = [] {
+    string_pool made;
     for (const char* text : {"主机记录", "类型", "TTL", "记录值", "优先级", "线路", "www", "A", "", ""})
-      made.add(text);
+      (void)made.add(text);  // a few bytes, far from the 4 GiB cap
     return made;
   }();
   return strings;

@@ -4,7 +4,6 @@
 
 #include "app/credential.h"
 #include "common/print_gbk.h"
-#include "common/same_text.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void append_shown_value(std::string& out, std::string_view value) {
 
 void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_view key) {
   for (auto& [name, n] : tally) {
-    if (same_text(name, key)) {
+    if (name == key) {
       ++n;
       return;
     }
@@ -107,7 +106,7 @@ void append_preview_line(std::string& line, std::string_view operation, std::str
     line += ' ';
     line += name;
     line += '=';
-    if (same_text(name, credential_field))
+    if (name == credential_field)
       line += shown_credential(value);
     else
       append_shown_value(line, value);

@@ -1,13 +1,11 @@
 #include "common/api_form.h"
 
-#include "common/same_text.h"
-
 std::size_t api_form::index_of(std::string_view name) const {
   // Fields are usually set and read in the order they were added, so the
   // one after the last found is tried first.
-  if (next_ < fields_.size() && same_text(fields_[next_].first, name)) return next_++;
+  if (next_ < fields_.size() && fields_[next_].first == name) return next_++;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (same_text(fields_[i].first, name)) {
+    if (fields_[i].first == name) {
       next_ = i + 1;
       return i;
     }

@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-// Excel's numeric code of an error cell: #NULL! 0, #DIV/0! 7, #VALUE! 15,
-// #REF! 23, #NAME? 29, #NUM! 36, #N/A 42 (and others from newer writers).
+// Excel's numeric code of an error cell (common/excel_errors.h names them;
+// newer writers may store others).
 struct cell_error {
   std::uint8_t code = 0;
   friend bool operator==(cell_error, cell_error) = default;

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/large_allocator.h"
-
 // Two 64-bit hashes of one thing, which together tell things apart with
 // odds of about 1 in 10^29 of mistaking two for one.
 struct identity {
@@ -82,7 +80,7 @@ class identity_map {
   // Doubles the table. Up to four fifths full, probes stay a few slots
   // long, and a table sized for 100,000 entries holds them in 131,072.
   void grow() {
-    large_vector<slot> old = std::exchange(slots_, large_vector<slot>(slots_.empty() ? 64 : 2 * slots_.size()));
+    std::vector<slot> old = std::exchange(slots_, std::vector<slot>(slots_.empty() ? 64 : 2 * slots_.size()));
     shift_ = slots_.size() == 64 ? 58 : shift_ - 1;
     const std::size_t mask = slots_.size() - 1;
     for (const slot& s : old) {
@@ -95,7 +93,7 @@ class identity_map {
 
   static constexpr std::size_t max_load_percent = 80;
 
-  large_vector<slot> slots_;
+  std::vector<slot> slots_;
   std::size_t used_ = 0;
   int shift_ = 64;  // 64 less the bits of a slot index
 };

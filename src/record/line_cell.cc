@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/excel_errors.h"
 #include "record/cell_text.h"
 #include "record/line_table.h"
 
@@ -49,20 +50,6 @@ line_choice unreadable() { return {default_line, true, true}; }
 
 line_choice left_empty() { return {default_line, false, true}; }
 
-std::string_view error_name(std::uint8_t code) {
-  switch (code) {
-    case 0: return "#NULL!";
-    case 7: return "#DIV/0!";
-    case 15: return "#VALUE!";
-    case 23: return "#REF!";
-    case 29: return "#NAME?";
-    case 36: return "#NUM!";
-    case 42: return "#N/A";
-    case 43: return "#GETTING_DATA";
-    default: return {};
-  }
-}
-
 }  // namespace
 
 line_choice line_for_cell(const cell_value& cell) {
@@ -94,7 +81,7 @@ line_choice line_for_cell(const cell_value& cell) {
 
 std::string cell_display(const cell_value& cell) {
   if (const auto* error = std::get_if<cell_error>(&cell)) {
-    const std::string_view name = error_name(error->code);
+    const std::string_view name = excel_error_name(error->code);
     return name.empty() ? "#ERROR(" + std::to_string(error->code) + ")" : std::string(name);
   }
   if (const auto* flag = std::get_if<bool>(&cell)) return *flag ? "TRUE" : "FALSE";

@@ -18,7 +18,7 @@ class byte_reader {
   bool at_end() const { return remaining() == 0; }
 
   // Each returns nullopt, reading nothing, when too few bytes are left.
-  // Defined here: a BIFF stream of 100,000 rows takes millions of them.
+  // Defined here, to be inlined: a big BIFF stream takes millions of them.
   std::optional<std::uint8_t> u8() {
     auto value = little_endian(1);
     if (!value) return std::nullopt;

@@ -77,7 +77,7 @@ void sheet_row_reader::read(std::uint32_t row, std::vector<cell_value>& values) 
   next_row_ = row + 1;
 }
 
-sheet_builder::sheet_builder(std::string name, std::shared_ptr<const large_string> shared_pool) {
+sheet_builder::sheet_builder(std::string name, std::shared_ptr<const std::string> shared_pool) {
   sheet_.name_ = std::move(name);
   sheet_.shared_pool_ = std::move(shared_pool);
 }
@@ -106,7 +106,7 @@ bool sheet_builder::set_text(std::uint32_t row, std::uint32_t column, std::strin
 }
 
 bool sheet_builder::set_pooled_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
-  const large_string* pool = sheet_.shared_pool_.get();
+  const std::string* pool = sheet_.shared_pool_.get();
   // std::less orders any two pointers, related or not.
   const bool in_pool = pool != nullptr && !text.empty() && !std::less<const char*>()(text.data(), pool->data()) &&
                        !std::less<const char*>()(pool->data() + pool->size(), text.data() + text.size());

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/cell_value.h"
-#include "common/large_allocator.h"
 
 class sheet {
  public:
@@ -53,10 +52,10 @@ class sheet {
   // Sorted by row, then column. Blocks, not one array: growing never holds
   // two copies of a large sheet's cells.
   std::deque<stored_cell> cells_;
-  large_string text_pool_;
+  std::string text_pool_;
   // The workbook's shared strings, which most text cells refer to rather
   // than copy: for a big export they are most of the text it holds.
-  std::shared_ptr<const large_string> shared_pool_;
+  std::shared_ptr<const std::string> shared_pool_;
 };
 
 // Reads the rows of a sheet into one list of cells that each row reuses,
@@ -93,7 +92,7 @@ class sheet_builder {
 
   // `shared_pool`: the workbook's shared strings, which set_pooled_text
   // can refer to.
-  explicit sheet_builder(std::string name, std::shared_ptr<const large_string> shared_pool = {});
+  explicit sheet_builder(std::string name, std::shared_ptr<const std::string> shared_pool = {});
 
   // Each returns false when the position is past the limits above.
   bool set_text(std::uint32_t row, std::uint32_t column, std::string_view text);

@@ -1,4 +1,5 @@
 #include "workbook/sheet.h"
+#include "workbook/string_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(sheet_row_reader, gives_every_row_as_sheet_row_does_in_any_order) {
 }
 
 TEST(sheet_builder, pooled_text_refers_to_the_shared_pool_and_outlives_its_owner) {
-  auto pool = std::make_shared<large_string>("www" "A" "203.0.113.1");
+  auto pool = std::make_shared<std::string>("www" "A" "203.0.113.1");
   const std::string_view all(*pool);
   sheet_builder builder("S", pool);
   ASSERT_TRUE(builder.set_pooled_text(0, 0, all.substr(0, 3)));
@@ -80,4 +81,17 @@ TEST(sheet_builder, pooled_text_refers_to_the_shared_pool_and_outlives_its_owner
   EXPECT_EQ(built->row_count(), 1u);
   EXPECT_EQ(built->row(0), (std::vector<cell_value>{std::string("www"), std::string("A"), std::string("203.0.113.1"),
                                                     std::string("not from the pool")}));
+}
+
+TEST(string_pool, gives_each_string_by_index_and_nothing_past_the_table) {
+  string_pool strings;
+  EXPECT_EQ(strings.at(0), std::nullopt);
+  for (std::string_view text : {"www", "", "203.0.113.1"}) ASSERT_TRUE(strings.add(text));
+  EXPECT_EQ(strings.size(), 3u);
+  EXPECT_EQ(strings.at(0), "www");
+  EXPECT_EQ(strings.at(1), "");
+  EXPECT_EQ(strings.at(2), "203.0.113.1");
+  EXPECT_EQ(strings.at(3), std::nullopt);
+  // Sheets refer into the pool itself.
+  EXPECT_EQ(strings.at(2)->data(), strings.pool()->data() + 3);
 }
