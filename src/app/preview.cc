@@ -131,6 +131,11 @@ std::string preview_report::where(std::size_t index) const {
   return row_place({sheets_[p.sheet], p.row});
 }
 
+void preview_report::reserve(std::size_t records) {
+  places_.reserve(records);
+  zone_.reserve(records);
+}
+
 void preview_report::sheet(std::string_view name) {
   sheets_.emplace_back(name);
   records_per_sheet_.push_back(0);
@@ -142,7 +147,6 @@ void preview_report::record(const record_form& record, row_origin origin) {
   places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
   const api_form& form = record.xls_data;
   const record_fields fields = fields_of(form);
-  const zone_checker::prepared_record in_zone = zone_.prepare(fields);  // fetched while the line is built
   // Both buffers live as long as the report, so a row allocates nothing.
   here_.clear();
   append_row_place(here_, origin);
@@ -159,7 +163,7 @@ void preview_report::record(const record_form& record, row_origin origin) {
     ++warnings_;  // printed before the line, as in a real run
   }
   std::vector<record_warning> warnings = check_record(fields);
-  for (const record_warning& w : zone_.add(in_zone)) warnings.push_back(w);
+  for (const record_warning& w : zone_.add(fields)) warnings.push_back(w);
   for (const record_warning& w : warnings) {
     ++warnings_;
     const std::string other = w.what == record_warning::kind::duplicate ||

@@ -18,6 +18,9 @@ class preview_report {
   // Prints the domain creation request.
   void domain(const api_form& domain_data);
 
+  // Makes room for the records of the whole export at once.
+  void reserve(std::size_t records);
+
   // Starts counting the records of a sheet that passed the header check.
   void sheet(std::string_view name);
 

@@ -71,6 +71,9 @@ int preview_sheets(const workbook& book, const options& given) {
   // one line each would cost more than reading the workbook.
   set_console_buffered(true);
   preview_report report;
+  std::size_t data_rows = 0;
+  for (const sheet& current : book.sheets) data_rows += current.row_count() > 0 ? current.row_count() - 1 : 0;
+  report.reserve(data_rows);
   report.domain(domain_form(given));
   record_form record;  // refilled for every row
   for (const sheet& current : book.sheets) {
