@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/credential.h"
+#include "app/texts.h"
 #include "common/print_gbk.h"
 #include "common/same_text.h"
 
@@ -61,36 +62,6 @@ void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_
     }
   }
   tally.emplace_back(key, 1);
-}
-
-std::string quoted(std::string_view value) { return "“" + std::string(value) + "”"; }
-
-std::string warning_text(const record_warning& warning, const api_form& form, const std::string& other) {
-  using kind = record_warning::kind;
-  const std::string_view type = form.value("record_type");
-  switch (warning.what) {
-    case kind::unknown_type:
-      return "记录类型" + quoted(type) + "不是telmaro支持的类型";
-    case kind::empty_value:
-      return "记录值为空";
-    case kind::bad_ipv4:
-      return "A记录的记录值" + quoted(form.value("value")) + "不是IPv4地址";
-    case kind::bad_ipv6:
-      return "AAAA记录的记录值" + quoted(form.value("value")) + "不是IPv6地址";
-    case kind::bad_ttl:
-      return "TTL" + quoted(form.value("ttl")) + "不是1到604800之间的整数";
-    case kind::mx_without_priority:
-      return "MX记录没有优先级";
-    case kind::priority_on_other_type:
-      return "只有MX记录有优先级，这条" + std::string(type) + "记录却有优先级" + quoted(form.value("mx"));
-    case kind::cname_at_apex:
-      return "CNAME记录不能设在主域名（@）上";
-    case kind::cname_beside_others:
-      return "主机记录" + quoted(form.value("sub_domain")) + "上的CNAME记录不能与其他记录并存（另见" + other + "）";
-    case kind::duplicate:
-      return "与" + other + "的记录完全相同";
-  }
-  return {};
 }
 
 void append_preview_line(std::string& line, std::string_view operation, std::string_view where,
@@ -170,7 +141,7 @@ void preview_report::record(const record_form& record, row_origin origin) {
                                       w.what == record_warning::kind::cname_beside_others
                                   ? where(w.earlier)
                                   : std::string();
-    print_gbk("警告: " + here + ": " + warning_text(w, form, other));
+    print_gbk(record_warning_line(here, w, form, other));
   }
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/send.h"
+#include "app/texts.h"
 #include "common/api_form.h"
-#include "record/message_handle.h"
+#include "record/record_form.h"
 #include "record/record_checks.h"
 
 class preview_report {
