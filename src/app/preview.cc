@@ -148,19 +148,10 @@ void preview_report::record(const record_form& record, row_origin origin) {
 void preview_report::summary() const {
   std::size_t records = 0;
   for (std::size_t n : records_per_sheet_) records += n;
-  print_gbk("预览完成，没有发送任何请求。真正运行时会发送" + std::to_string(records + 1) +
-            "个请求: 1个创建域名，" + std::to_string(records) + "个创建记录");
-  for (std::size_t i = 0; i < sheets_.size(); ++i)
-    print_gbk("\t工作表“" + sheets_[i] + "”: " + std::to_string(records_per_sheet_[i]) + "条记录");
-  std::string types = "记录类型:";
-  for (const auto& [type, n] : per_type_) types += " " + (type.empty() ? std::string("（空）") : type) + " " + std::to_string(n) + "条";
-  if (per_type_.empty()) types += " 无";
-  print_gbk(types);
-  std::string lines = "线路:";
-  for (const auto& [line, n] : per_line_) lines += " " + line + " " + std::to_string(n) + "条";
-  if (per_line_.empty()) lines += " 无";
-  print_gbk(lines);
-  print_gbk("线路回落到“默认”: " + std::to_string(fell_back_) + "条（其中" + std::to_string(unreadable_lines_) +
-            "条的线路单元格无法识别）");
-  print_gbk("警告: " + std::to_string(warnings_) + "条");
+  print_gbk(preview_total_line(records));
+  for (std::size_t i = 0; i < sheets_.size(); ++i) print_gbk(preview_sheet_line(sheets_[i], records_per_sheet_[i]));
+  print_gbk(preview_types_line(per_type_));
+  print_gbk(preview_lines_line(per_line_));
+  print_gbk(preview_fallback_line(fell_back_, unreadable_lines_));
+  print_gbk(preview_warnings_line(warnings_));
 }

@@ -40,8 +40,8 @@ class preview_report {
   std::vector<std::string> sheets_;
   std::vector<std::size_t> records_per_sheet_;
   std::vector<place> places_;
-  std::vector<std::pair<std::string, std::size_t>> per_type_;
-  std::vector<std::pair<std::string, std::size_t>> per_line_;
+  preview_tally per_type_;
+  preview_tally per_line_;
   std::size_t fell_back_ = 0;
   std::size_t unreadable_lines_ = 0;
   std::size_t warnings_ = 0;

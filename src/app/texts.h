@@ -4,6 +4,7 @@
 //   texts.cc           the closing note, why a workbook did not open, option errors
 //   transfer_texts.cc  where a row is, retries, requests that got no reply
 //   record_texts.cc    what the checks found in a record, an unreadable line cell
+//   preview_texts.cc   the preview's totals
 // No text ever holds the form: the credential is in it.
 #pragma once
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "api/https_client.h"
 #include "app/options.h"
@@ -34,6 +37,10 @@ inline constexpr std::string_view open_failure_message =
 // full; its ASCII half still reads when no GBK converter works at all.
 inline constexpr std::string_view console_failure_message =
     "Error: 有输出未能转换为GBK或未能完整写出 (some output could not be converted to GBK or written)";
+
+// Asked when -t - reads the credential from a terminal.
+inline constexpr std::string_view credential_prompt =
+    "请输入login_token（ID和token，用逗号分割），输入的内容不会显示:";
 
 inline constexpr std::string_view version_line = "orvik2telmaro " ORVIK2TELMARO_VERSION;
 
@@ -87,3 +94,15 @@ std::string record_warning_line(std::string_view here, const record_warning& war
 
 // The warning shown when a line cell is neither a line ID nor a line name.
 std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin);
+
+// The preview's totals, one function for each line: the requests a real
+// run would send, each sheet's records, the records of each type and
+// line (in order of first appearance), the records that fell back to the
+// default line, and the number of warnings.
+using preview_tally = std::vector<std::pair<std::string, std::size_t>>;
+std::string preview_total_line(std::size_t records);
+std::string preview_sheet_line(std::string_view sheet, std::size_t records);
+std::string preview_types_line(const preview_tally& per_type);
+std::string preview_lines_line(const preview_tally& per_line);
+std::string preview_fallback_line(std::size_t fell_back, std::size_t unreadable);
+std::string preview_warnings_line(std::size_t warnings);
