@@ -160,8 +160,5 @@ post_result https_client::post_form(const std::string& url, const std::string& b
                            handshake_unfinished(handle);
     return std::unexpected(std::move(failure));
   }
-  http_reply reply;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-  reply.body = std::move(sink.body);
-  return reply;
+  return http_reply{std::move(sink.body)};
 }

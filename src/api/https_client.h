@@ -15,8 +15,9 @@
 
 #include "api/endpoint.h"
 
+// An error status is still a reply; the body is all a caller uses, so the
+// status is not kept.
 struct http_reply {
-  long status = 0;   // the HTTP status; an error status is still a reply
   std::string body;  // as received, at most max_reply_bytes
 };
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "api/form_encoding.h"
+#include "app/texts.h"
 #include "common/print_gbk.h"
 
 namespace {
@@ -54,7 +55,7 @@ void hide_token(std::string_view credential) {
 
 std::optional<std::string> read_credential_from_stdin() {
   const bool interactive = isatty(STDIN_FILENO);
-  if (interactive) print_gbk("请输入login_token（ID和token，用逗号分割），输入的内容不会显示:");
+  if (interactive) print_gbk(credential_prompt);
   echo_off quiet;
   std::string line;
   bool got_any = false;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/credential.h"
+#include "app/texts.h"
 #include "common/print_gbk.h"
 
 namespace {
@@ -62,36 +63,6 @@ void count(std::vector<std::pair<std::string, std::size_t>>& tally, std::string_
   tally.emplace_back(key, 1);
 }
 
-std::string quoted(std::string_view value) { return "“" + std::string(value) + "”"; }
-
-std::string warning_text(const record_warning& warning, const api_form& form, const std::string& other) {
-  using kind = record_warning::kind;
-  const std::string_view type = form.value("record_type");
-  switch (warning.what) {
-    case kind::unknown_type:
-      return "记录类型" + quoted(type) + "不是telmaro支持的类型";
-    case kind::empty_value:
-      return "记录值为空";
-    case kind::bad_ipv4:
-      return "A记录的记录值" + quoted(form.value("value")) + "不是IPv4地址";
-    case kind::bad_ipv6:
-      return "AAAA记录的记录值" + quoted(form.value("value")) + "不是IPv6地址";
-    case kind::bad_ttl:
-      return "TTL" + quoted(form.value("ttl")) + "不是1到604800之间的整数";
-    case kind::mx_without_priority:
-      return "MX记录没有优先级";
-    case kind::priority_on_other_type:
-      return "只有MX记录有优先级，这条" + std::string(type) + "记录却有优先级" + quoted(form.value("mx"));
-    case kind::cname_at_apex:
-      return "CNAME记录不能设在主域名（@）上";
-    case kind::cname_beside_others:
-      return "主机记录" + quoted(form.value("sub_domain")) + "上的CNAME记录不能与其他记录并存（另见" + other + "）";
-    case kind::duplicate:
-      return "与" + other + "的记录完全相同";
-  }
-  return {};
-}
-
 void append_preview_line(std::string& line, std::string_view operation, std::string_view where,
                          const api_form& form) {
   line += "预览 ";
@@ -130,6 +101,11 @@ std::string preview_report::where(std::size_t index) const {
   return row_place({sheets_[p.sheet], p.row});
 }
 
+void preview_report::reserve(std::size_t records) {
+  places_.reserve(records);
+  zone_.reserve(records);
+}
+
 void preview_report::sheet(std::string_view name) {
   sheets_.emplace_back(name);
   records_per_sheet_.push_back(0);
@@ -141,7 +117,6 @@ void preview_report::record(const record_form& record, row_origin origin) {
   places_.push_back({static_cast<std::uint32_t>(sheets_.size() - 1), origin.row});
   const api_form& form = record.xls_data;
   const record_fields fields = fields_of(form);
-  const zone_checker::prepared_record in_zone = zone_.prepare(fields);  // fetched while the line is built
   // Both buffers live as long as the report, so a row allocates nothing.
   here_.clear();
   append_row_place(here_, origin);
@@ -158,33 +133,24 @@ void preview_report::record(const record_form& record, row_origin origin) {
     ++warnings_;  // printed before the line, as in a real run
   }
   std::vector<record_warning> warnings = check_record(fields);
-  for (const record_warning& w : zone_.add(in_zone)) warnings.push_back(w);
+  for (const record_warning& w : zone_.add(fields)) warnings.push_back(w);
   for (const record_warning& w : warnings) {
     ++warnings_;
     const std::string other = w.what == record_warning::kind::duplicate ||
                                       w.what == record_warning::kind::cname_beside_others
                                   ? where(w.earlier)
                                   : std::string();
-    print_gbk("警告: " + here + ": " + warning_text(w, form, other));
+    print_gbk(record_warning_line(here, w, form, other));
   }
 }
 
 void preview_report::summary() const {
   std::size_t records = 0;
   for (std::size_t n : records_per_sheet_) records += n;
-  print_gbk("预览完成，没有发送任何请求。真正运行时会发送" + std::to_string(records + 1) +
-            "个请求: 1个创建域名，" + std::to_string(records) + "个创建记录");
-  for (std::size_t i = 0; i < sheets_.size(); ++i)
-    print_gbk("\t工作表“" + sheets_[i] + "”: " + std::to_string(records_per_sheet_[i]) + "条记录");
-  std::string types = "记录类型:";
-  for (const auto& [type, n] : per_type_) types += " " + (type.empty() ? std::string("（空）") : type) + " " + std::to_string(n) + "条";
-  if (per_type_.empty()) types += " 无";
-  print_gbk(types);
-  std::string lines = "线路:";
-  for (const auto& [line, n] : per_line_) lines += " " + line + " " + std::to_string(n) + "条";
-  if (per_line_.empty()) lines += " 无";
-  print_gbk(lines);
-  print_gbk("线路回落到“默认”: " + std::to_string(fell_back_) + "条（其中" + std::to_string(unreadable_lines_) +
-            "条的线路单元格无法识别）");
-  print_gbk("警告: " + std::to_string(warnings_) + "条");
+  print_gbk(preview_total_line(records));
+  for (std::size_t i = 0; i < sheets_.size(); ++i) print_gbk(preview_sheet_line(sheets_[i], records_per_sheet_[i]));
+  print_gbk(preview_types_line(per_type_));
+  print_gbk(preview_lines_line(per_line_));
+  print_gbk(preview_fallback_line(fell_back_, unreadable_lines_));
+  print_gbk(preview_warnings_line(warnings_));
 }

@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "api/send.h"
+#include "app/texts.h"
 #include "common/api_form.h"
-#include "record/message_handle.h"
+#include "record/record_form.h"
 #include "record/record_checks.h"
 
 class preview_report {
  public:
   // Prints the domain creation request.
   void domain(const api_form& domain_data);
+
+  // Makes room for the records of the whole export at once.
+  void reserve(std::size_t records);
 
   // Starts counting the records of a sheet that passed the header check.
   void sheet(std::string_view name);
@@ -37,8 +40,8 @@ class preview_report {
   std::vector<std::string> sheets_;
   std::vector<std::size_t> records_per_sheet_;
   std::vector<place> places_;
-  std::vector<std::pair<std::string, std::size_t>> per_type_;
-  std::vector<std::pair<std::string, std::size_t>> per_line_;
+  preview_tally per_type_;
+  preview_tally per_line_;
   std::size_t fell_back_ = 0;
   std::size_t unreadable_lines_ = 0;
   std::size_t warnings_ = 0;

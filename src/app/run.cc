@@ -1,15 +1,15 @@
 #include "app/run.h"
 
 #include "api/https_client.h"
-#include "api/send.h"
 #include "app/credential.h"
 #include "app/header_check.h"
 #include "app/options.h"
 #include "app/preview.h"
+#include "app/send_row.h"
 #include "app/texts.h"
 #include "common/print_gbk.h"
 #include "record/cell_text.h"
-#include "record/message_handle.h"
+#include "record/record_form.h"
 #include "workbook/workbook.h"
 
 namespace {
@@ -33,12 +33,9 @@ struct unfinished_record {
 
 void print_unfinished(const std::vector<unfinished_record>& unfinished) {
   if (unfinished.empty()) return;
-  print_gbk("以下" + std::to_string(unfinished.size()) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:");
-  for (const auto& record : unfinished) {
-    std::string line = "\t";
-    append_row_place(line, {record.sheet, record.row});
-    print_gbk(line + ": 主机记录 " + record.host + ", 类型 " + record.type + ", 记录值 " + record.value);
-  }
+  print_gbk(unfinished_heading(unfinished.size()));
+  for (const auto& record : unfinished)
+    print_gbk(unfinished_record_line({record.sheet, record.row}, record.host, record.type, record.value));
 }
 
 // Sends every data row of every sheet, in order. Stops at the first sheet
@@ -56,8 +53,9 @@ int send_sheets(const workbook& book, const options& given, const https_client& 
           message_handle(row_value, given.login_token, given.domain_name, client, row_origin{current.name(), row});
       if (outcome == send_outcome::failed_stop_run) return exit_failed;
       if (outcome == send_outcome::failed)
-        unfinished.push_back({current.name(), row, cell_text(row_value[0]), cell_text(row_value[1]),
-                              cell_text(row_value[3])});
+        unfinished.push_back({current.name(), row, cell_text(cell_at(row_value, column::host)),
+                              cell_text(cell_at(row_value, column::type)),
+                              cell_text(cell_at(row_value, column::value))});
     }
   }
   print_gbk(tip(settings.docs_address));
@@ -71,6 +69,9 @@ int preview_sheets(const workbook& book, const options& given) {
   // one line each would cost more than reading the workbook.
   set_console_buffered(true);
   preview_report report;
+  std::size_t data_rows = 0;
+  for (const sheet& current : book.sheets) data_rows += current.row_count() > 0 ? current.row_count() - 1 : 0;
+  report.reserve(data_rows);
   report.domain(domain_form(given));
   record_form record;  // refilled for every row
   for (const sheet& current : book.sheets) {
@@ -81,7 +82,7 @@ int preview_sheets(const workbook& book, const options& given) {
       const std::vector<cell_value>& row_value = rows.row(row);
       const row_origin origin{current.name(), row};
       fill_record_form(record, row_value, given.login_token, given.domain_name);
-      if (record.line.unreadable) print_gbk(unreadable_line_warning(row_value[5], origin));
+      if (record.line.unreadable) print_gbk(unreadable_line_warning(cell_at(row_value, column::line), origin));
       report.record(record, origin);
     }
   }

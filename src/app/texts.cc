@@ -34,3 +34,14 @@ std::string open_failure_reason(const workbook_error& error) {
   if (!error.detail.empty()) reason += "（" + error.detail + "）";
   return reason;
 }
+
+std::string option_error_text(const option_error& error) {
+  using kind = option_error::kind;
+  switch (error.what) {
+    case kind::unknown_option:
+      return error.argument.empty() ? "无法识别的选项" : "无法识别的选项: " + error.argument;
+    case kind::missing_value:
+      return error.argument.empty() ? "选项缺少值" : "选项" + error.argument + "缺少值";
+  }
+  return {};
+}

@@ -1,10 +1,27 @@
-// The tool's fixed texts, as UTF-8; print_gbk writes them out.
+// Every text the tool shows the person, as UTF-8; print_gbk writes them
+// out. Fixed lines are constants here; a text that depends on a value is a
+// function of it, in the .cc file of its topic:
+//   texts.cc           the closing note, why a workbook did not open, option errors
+//   transfer_texts.cc  where a row is, retries, requests that got no reply
+//   record_texts.cc    what the checks found in a record, an unreadable line cell
+//   preview_texts.cc   the preview's totals
+// No text ever holds the form: the credential is in it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "api/https_client.h"
+#include "app/options.h"
+#include "common/cell_value.h"
 #include "workbook/workbook.h"
+
+class api_form;
+struct record_warning;
 
 // The usage line. The comma between "ID" and "token" is full-width.
 inline constexpr std::string_view use_tip =
@@ -21,6 +38,10 @@ inline constexpr std::string_view open_failure_message =
 inline constexpr std::string_view console_failure_message =
     "Error: 有输出未能转换为GBK或未能完整写出 (some output could not be converted to GBK or written)";
 
+// Asked when -t - reads the credential from a terminal.
+inline constexpr std::string_view credential_prompt =
+    "请输入login_token（ID和token，用逗号分割），输入的内容不会显示:";
+
 inline constexpr std::string_view version_line = "orvik2telmaro " ORVIK2TELMARO_VERSION;
 
 // The closing note, three lines, the last two starting with a tab.
@@ -29,3 +50,59 @@ std::string tip(std::string_view docs_address);
 // Why a workbook could not be opened, in the person's words; printed on the
 // line after open_failure_message.
 std::string open_failure_reason(const workbook_error& error);
+
+// What was wrong with the command line: the option not known, or the
+// option that lacks its value.
+std::string option_error_text(const option_error& error);
+
+// Where a data row is, for messages.
+struct row_origin {
+  std::string_view sheet;
+  std::uint32_t row = 0;  // zero-based, as the sheet counts rows
+};
+
+// "工作表“S”第N行": where a row is, counted as a spreadsheet shows rows.
+std::string row_place(row_origin origin);
+void append_row_place(std::string& out, row_origin origin);
+
+// Why a request got no reply, in a few words.
+std::string_view transfer_failure_text(transfer_failure::kind what);
+
+// How messages name the two kinds of request.
+std::string domain_request_name();
+std::string record_request_name(row_origin origin);
+
+// Said before a request is tried again after `wait_seconds`.
+std::string retry_notice(const transfer_failure& failure, std::string_view request, int wait_seconds);
+
+std::string domain_failure_message(const transfer_failure& failure);
+std::string record_failure_message(const transfer_failure& failure, row_origin origin, bool run_stops);
+
+// The list, after the closing note, of record requests that got no reply:
+// a heading, then one line for each.
+std::string unfinished_heading(std::size_t count);
+std::string unfinished_record_line(row_origin origin, std::string_view host, std::string_view type,
+                                   std::string_view value);
+
+// What a record warning says about the record `form`; `other` is the place
+// of the earlier record a duplicate or a CNAME clash refers to.
+std::string record_warning_text(const record_warning& warning, const api_form& form, std::string_view other);
+
+// The warning line for a record at `here` (see row_place).
+std::string record_warning_line(std::string_view here, const record_warning& warning, const api_form& form,
+                                std::string_view other);
+
+// The warning shown when a line cell is neither a line ID nor a line name.
+std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin);
+
+// The preview's totals, one function for each line: the requests a real
+// run would send, each sheet's records, the records of each type and
+// line (in order of first appearance), the records that fell back to the
+// default line, and the number of warnings.
+using preview_tally = std::vector<std::pair<std::string, std::size_t>>;
+std::string preview_total_line(std::size_t records);
+std::string preview_sheet_line(std::string_view sheet, std::size_t records);
+std::string preview_types_line(const preview_tally& per_type);
+std::string preview_lines_line(const preview_tally& per_line);
+std::string preview_fallback_line(std::size_t fell_back, std::size_t unreadable);
+std::string preview_warnings_line(std::size_t warnings);

@@ -57,7 +57,8 @@ void add_to_identity(identity& id, std::string_view field) {
     mix_word(id, word);
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, field.data() + at, field.size() - at);
+  // An empty field may have no data pointer at all; memcpy must not see it.
+  if (at < field.size()) std::memcpy(&tail, field.data() + at, field.size() - at);
   mix_word(id, tail);
   mix_word(id, field.size());
 }
@@ -92,36 +93,37 @@ std::vector<record_warning> check_record(const record_fields& record) {
   return warnings;
 }
 
-zone_checker::prepared_record zone_checker::prepare(const record_fields& record) const {
-  prepared_record prepared;
-  for (const std::string_view field :
-       {record.sub_domain, record.record_type, record.record_line, record.value, record.mx, record.ttl})
-    add_to_identity(prepared.record, field);
-  add_to_identity(prepared.host, host_key(record.sub_domain));
-  prepared.is_cname = record.record_type == "CNAME";
-  first_with_identity_.prefetch(prepared.record);
-  hosts_.prefetch(prepared.host);
-  return prepared;
+void zone_checker::reserve(std::size_t records) {
+  first_with_identity_.reserve(records);
+  hosts_.reserve(records);
 }
 
-std::vector<record_warning> zone_checker::add(const prepared_record& record) {
+std::vector<record_warning> zone_checker::add(const record_fields& record) {
   using kind = record_warning::kind;
-  std::vector<record_warning> warnings;
-  const auto index = static_cast<std::uint32_t>(count_++);
-  const auto [same, fresh_identity] = first_with_identity_.try_emplace(record.record);
-  if (fresh_identity) *same = index;
-  else warnings.push_back({kind::duplicate, *same});
+  identity record_identity, host_identity;
+  for (const std::string_view field :
+       {record.sub_domain, record.record_type, record.record_line, record.value, record.mx, record.ttl})
+    add_to_identity(record_identity, field);
+  add_to_identity(host_identity, host_key(record.sub_domain));
+  const bool is_cname = record.record_type == "CNAME";
 
-  const auto [host, fresh_host] = hosts_.try_emplace(record.host);
-  host_records& records = *host;
+  std::vector<record_warning> warnings;
+  // Record numbers are kept in 32 bits; no workbook that fits in memory
+  // holds 2^32 rows.
+  const auto index = static_cast<std::uint32_t>(count_++);
+  const auto [same, fresh_identity] = first_with_identity_.try_emplace(record_identity, index);
+  if (!fresh_identity) warnings.push_back({kind::duplicate, same->second});
+
+  const auto [host, fresh_host] = hosts_.try_emplace(host_identity);
+  host_records& records = host->second;
   if (fresh_host) {
     records.first = index;
   } else if (fresh_identity) {
     // A CNAME must be the host's only record (a repeated row is reported once, as a duplicate).
-    if (record.is_cname) warnings.push_back({kind::cname_beside_others, records.first});
+    if (is_cname) warnings.push_back({kind::cname_beside_others, records.first});
     else if (records.has_cname) warnings.push_back({kind::cname_beside_others, records.first_cname});
   }
-  if (record.is_cname && !records.has_cname) {
+  if (is_cname && !records.has_cname) {
     records.has_cname = true;
     records.first_cname = index;
   }

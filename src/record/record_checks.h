@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/api_form.h"
-#include "record/identity_map.h"
 
 struct record_warning {
   enum class kind {
@@ -37,29 +37,31 @@ record_fields fields_of(const api_form& xls_data);
 std::vector<record_warning> check_record(const record_fields& record);
 inline std::vector<record_warning> check_record(const api_form& xls_data) { return check_record(fields_of(xls_data)); }
 
+// Two 64-bit hashes of one thing, which together tell things apart with
+// odds of about 1 in 10^29 of mistaking two for one.
+struct identity {
+  std::uint64_t low = 0, high = 0;
+  bool operator==(const identity&) const = default;
+};
+
+struct identity_hash {
+  std::size_t operator()(const identity& id) const { return static_cast<std::size_t>(id.low ^ id.high); }
+};
+
 // Collects the records of a whole export and checks them against each
 // other: a CNAME must stand alone on its host, and no record twice.
 class zone_checker {
  public:
+  // Makes room for `records` records (and as many hosts) at once.
+  void reserve(std::size_t records);
+
   // Adds the record as number size() and returns the warnings it raises
   // against the records added before it.
-  std::vector<record_warning> add(const record_fields& record) { return add(prepare(record)); }
+  std::vector<record_warning> add(const record_fields& record);
   std::vector<record_warning> add(const api_form& xls_data) { return add(fields_of(xls_data)); }
-
-  // The same in two steps: prepare() works out what the record is known
-  // by and starts fetching where that is kept; add() then finds it there.
-  // Other work done in between is work done while memory answers.
-  struct prepared_record {
-    identity record, host;
-    bool is_cname = false;
-  };
-  prepared_record prepare(const record_fields& record) const;
-  std::vector<record_warning> add(const prepared_record& record);
   std::size_t size() const { return count_; }
 
  private:
-  // Record numbers are kept in 32 bits, so that more slots fit in the
-  // caches; no workbook that fits in memory holds 2^32 rows.
   struct host_records {
     std::uint32_t first = 0;        // the host's first record
     std::uint32_t first_cname = 0;  // valid when has_cname
@@ -67,8 +69,8 @@ class zone_checker {
   };
   std::size_t count_ = 0;
   // Records and hosts are told apart by a 128-bit hash rather than by
-  // their text, which for 100,000 records with long TXT values would hold
-  // tens of MiB.
-  identity_map<std::uint32_t> first_with_identity_;
-  identity_map<host_records> hosts_;
+  // their text, so that the checker does not hold a second copy of every
+  // value (long TXT values included) of a big export.
+  std::unordered_map<identity, std::uint32_t, identity_hash> first_with_identity_;
+  std::unordered_map<identity, host_records, identity_hash> hosts_;
 };

@@ -101,22 +101,12 @@ TEST(zone_checker, a_large_zone_keeps_every_record_and_host_apart) {
   }
 }
 
-TEST(identity_map, finds_every_key_again_after_growing) {
-  identity_map<std::uint32_t> map;
-  const auto key = [](std::uint64_t i) { return identity{i * 0x9E3779B97F4A7C15ull, ~i}; };
-  *map.try_emplace(identity{}).first = 7;  // all zero bits: the key that marks empty slots
-  for (std::uint32_t i = 1; i <= 5000; ++i) {
-    const auto [value, added] = map.try_emplace(key(i));
-    ASSERT_TRUE(added) << i;
-    *value = i;
-  }
-  EXPECT_EQ(map.size(), 5001u);
-  const auto [zero, zero_added] = map.try_emplace(identity{});
-  EXPECT_FALSE(zero_added);
-  EXPECT_EQ(*zero, 7u);
-  for (std::uint32_t i = 1; i <= 5000; i += 7) {
-    const auto [value, added] = map.try_emplace(key(i));
-    EXPECT_FALSE(added) << i;
-    EXPECT_EQ(*value, i);
-  }
+TEST(zone_checker, empty_fields_hash_and_reserving_changes_nothing) {
+  zone_checker zone;
+  zone.reserve(4);
+  EXPECT_TRUE(zone.add(api_form{}).empty());  // every field empty: no data pointer anywhere
+  const auto again = zone.add(api_form{});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].what, kind::duplicate);
+  EXPECT_TRUE(zone.add(record("", "A", "203.0.113.1")).empty());
 }

@@ -1,4 +1,4 @@
-#include "record/message_handle.h"
+#include "record/record_form.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,11 @@ TEST(fill_record_form, a_refilled_form_equals_a_fresh_one) {
   }
 }
 
-TEST(unreadable_line_warning, names_sheet_row_and_content) {
-  EXPECT_EQ(unreadable_line_warning(cell_error{7}, row_origin{"记录", 4}),
-            "警告: 工作表“记录”第5行的线路“#DIV/0!”不是线路ID，这条记录按“默认”线路发送");
+TEST(cell_at, a_short_row_reads_as_empty_cells) {
+  const std::vector<cell_value> row = {std::string("www"), std::string("A")};
+  EXPECT_EQ(cell_at(row, column::type), cell_value(std::string("A")));
+  EXPECT_EQ(cell_at(row, column::line), cell_value());
+  const record_form record = build_record_form(row, "1,t", "example.com");
+  EXPECT_EQ(*record.xls_data.find("record_line"), "默认");
+  EXPECT_EQ(record.xls_data.fields().size(), 10u);
 }

@@ -1,12 +1,18 @@
-#include "api/transfer_messages.h"
-
 #include <charconv>
 
-#include "api/send.h"
+#include "app/texts.h"
 
 namespace {
 
-std::string_view cause(transfer_failure::kind what) {
+std::string cause_text(const transfer_failure& failure) {
+  std::string text(transfer_failure_text(failure.what));
+  if (!failure.detail.empty()) text += "：" + failure.detail;
+  return text;
+}
+
+}  // namespace
+
+std::string_view transfer_failure_text(transfer_failure::kind what) {
   using kind = transfer_failure::kind;
   switch (what) {
     case kind::resolve: return "无法解析服务器的域名";
@@ -20,16 +26,6 @@ std::string_view cause(transfer_failure::kind what) {
   }
   return "网络请求失败";
 }
-
-std::string cause_text(const transfer_failure& failure) {
-  std::string text(cause(failure.what));
-  if (!failure.detail.empty()) text += "：" + failure.detail;
-  return text;
-}
-
-}  // namespace
-
-std::string domain_request_name() { return "创建域名的请求"; }
 
 void append_row_place(std::string& out, row_origin origin) {
   char number[24];
@@ -47,9 +43,9 @@ std::string row_place(row_origin origin) {
   return place;
 }
 
-std::string record_request_name(std::string_view sheet, std::uint32_t row) {
-  return row_place({sheet, row}) + "的记录请求";
-}
+std::string domain_request_name() { return "创建域名的请求"; }
+
+std::string record_request_name(row_origin origin) { return row_place(origin) + "的记录请求"; }
 
 std::string retry_notice(const transfer_failure& failure, std::string_view request, int wait_seconds) {
   return "注意: " + std::string(request) + "没有发出（" + cause_text(failure) + "），" +
@@ -60,9 +56,25 @@ std::string domain_failure_message(const transfer_failure& failure) {
   return "Error: " + domain_request_name() + "未能完成（" + cause_text(failure) + "），已停止，没有发送任何记录";
 }
 
-std::string record_failure_message(const transfer_failure& failure, std::string_view sheet,
-                                   std::uint32_t row, bool run_stops) {
-  std::string text = "Error: " + record_request_name(sheet, row) + "未能完成（" + cause_text(failure) + "）";
+std::string record_failure_message(const transfer_failure& failure, row_origin origin, bool run_stops) {
+  std::string text = "Error: " + record_request_name(origin) + "未能完成（" + cause_text(failure) + "）";
   text += run_stops ? "，已停止，后面的记录都没有发送" : "，请到telmaro上核对这条记录";
   return text;
+}
+
+std::string unfinished_heading(std::size_t count) {
+  return "以下" + std::to_string(count) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:";
+}
+
+std::string unfinished_record_line(row_origin origin, std::string_view host, std::string_view type,
+                                   std::string_view value) {
+  std::string line = "\t";
+  append_row_place(line, origin);
+  line += ": 主机记录 ";
+  line += host;
+  line += ", 类型 ";
+  line += type;
+  line += ", 记录值 ";
+  line += value;
+  return line;
 }
