@@ -102,6 +102,16 @@ def main():
             add("xlsx_workbook_fuzz", name, data)
             for part, xml in worksheet_parts(data):
                 add("xlsx_sheet_fuzz", name + "-" + part, xml)
+    # The decryption target takes the encrypted streams the fixture script
+    # extracted, behind a byte that says which stream it is.
+    for path in sorted((ROOT / "tests/fixtures/encrypted/streams").glob("*")):
+        data = path.read_bytes()
+        if path.suffix == ".Workbook":
+            add("decrypt_fuzz", path.name, b"w" + data)
+        elif path.suffix == ".EncryptionInfo":
+            add("decrypt_fuzz", path.name, b"i" + data)
+            package = path.with_suffix(".EncryptedPackage").read_bytes()
+            add("decrypt_fuzz", path.stem + ".both", b"p" + struct.pack("<H", len(data)) + data + package)
     for name, data in CELLS.items():
         add("cell_conversion_fuzz", name, data)
     for name, words in ARGUMENTS.items():
