@@ -40,22 +40,22 @@ struct fault_case {
 }  // namespace
 
 TEST(network_faults, end_in_bounded_time_with_a_message_and_never_send_twice) {
-  const std::string cert_failed = "Error: 创建域名的请求未能完成（服务器证书校验失败，对方可能不是telmaro的服务器：";
-  const std::string broken_domain = "Error: 创建域名的请求未能完成（回复完成之前连接已中断：";
+  const std::string domain_failed = "Error: 创建域名的请求未能完成（";
+  const std::string cert_failed = domain_failed + "服务器证书校验失败，对方可能不是telmaro的服务器：";
+  const std::string broken_domain = domain_failed + "回复完成之前连接已中断：";
   const fault_case cases[] = {
       {"untrusted self-signed certificate", {.cert = "self-signed"}, nullptr, "", 1, cert_failed, 0},
       {"expired certificate", {.cert = "expired"}, nullptr, "", 1, cert_failed, 0},
       {"certificate for another host", {.cert = "wrong-host"}, nullptr, "", 1, cert_failed, 0},
       {"server speaking only TLS 1.0", {.tls_min = "1.0", .tls_max = "1.0"}, nullptr, "", 1,
-       "Error: 创建域名的请求未能完成（与服务器的TLS握手失败：", 0},
+       domain_failed + "与服务器的TLS握手失败：", 0},
       {"reset before the reply headers", {}, "reset_before_headers", "Domain.Create", 1, broken_domain, 1},
       {"reset in the middle of the body", {}, "reset_mid_body", "Record.Create", 1,
        "Error: 工作表“S”第2行的记录请求未能完成（回复完成之前连接已中断：", 3},
       {"a reply of many MiB, chunked", {}, "huge_chunked", "Record.Create", 1,
        "Error: 工作表“S”第2行的记录请求未能完成（服务器的回复超过1 MiB，已放弃读取：", 3},
-      {"a header line of hundreds of KiB", {}, "huge_header", "Domain.Create", 1,
-       "Error: 创建域名的请求未能完成（", 1},
-      {"a stalled reply", {}, "stall", "Domain.Create", 1, "Error: 创建域名的请求未能完成（等待服务器回复超时：", 1},
+      {"a header line of hundreds of KiB", {}, "huge_header", "Domain.Create", 1, domain_failed, 1},
+      {"a stalled reply", {}, "stall", "Domain.Create", 1, domain_failed + "等待服务器回复超时：", 1},
       {"redirect to plain HTTP, not followed", {}, "redirect_http", "Domain.Create", 0,
        R"({"status":{"code":"-9","message":"Service fault: moved to plain HTTP"}})", 3},
       {"307 to another host, not followed", {}, "redirect_307", "Domain.Create", 0,
@@ -87,6 +87,11 @@ TEST(network_faults, end_in_bounded_time_with_a_message_and_never_send_twice) {
       }
     }
     EXPECT_EQ(first_other.rfind(c.first_line_prefix, 0), 0u) << out;
+    // A domain request that did not complete stops the run: no record is
+    // sent, and its line is the only one.
+    if (c.first_line_prefix.starts_with(domain_failed)) {
+      EXPECT_EQ(split_lines(out).size(), 1u) << out;
+    }
     const auto requests = sandbox->requests();
     ASSERT_TRUE(requests) << requests.error();
     EXPECT_EQ(requests->size(), c.logged);

@@ -223,16 +223,6 @@ TEST(run, domain_request_without_a_reply_stops_before_any_record) {
   EXPECT_EQ(logged(sandbox).size(), 1u);
 }
 
-TEST(run, certificate_for_another_host_sends_nothing) {
-  sandbox_process sandbox = start_sandbox({.cert = "wrong-host"});
-  const run_output out = run_tool(sandbox, args_for(two_record_export()));
-  EXPECT_EQ(out.process.exit_status, 1);
-  ASSERT_EQ(out.lines.size(), 1u);
-  EXPECT_TRUE(starts_with(out.lines[0], "Error: 创建域名的请求未能完成（服务器证书校验失败，对方可能不是telmaro的服务器："))
-      << out.lines[0];
-  EXPECT_TRUE(logged(sandbox).empty());
-}
-
 TEST(run, stalled_reply_times_out_and_the_run_goes_on) {
   sandbox_process sandbox = start_sandbox();
   ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create"));

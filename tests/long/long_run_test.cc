@@ -72,7 +72,7 @@ std::string write_xls_part() {
   }
   const std::string path = scratch_path("long.xls");
   const process_result written =
-      run_process("/usr/bin/python3",
+      run_process(O2T_PYTHON,
                   {source_path("tests/long/write_long_xls.py"), records_path, path, std::to_string(xls_rows_per_sheet)},
                   std::nullopt, std::chrono::minutes(5));
   EXPECT_EQ(written.exit_status, 0) << written.err;

@@ -37,14 +37,6 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string sandbox_binary() {
-  std::string path = built_program("telmaro-sandbox");
-  if (std::filesystem::exists(path)) return path;
-  // A tree moved after it was built: ctest still says where it is.
-  if (const char* build_dir = std::getenv("O2T_BUILD_DIR")) return std::string(build_dir) + "/bin/telmaro-sandbox";
-  return path;
-}
-
 // Reaps `pid` if it has ended by `deadline`; true when it has.
 bool reaped_by(pid_t pid, steady_clock::time_point deadline) {
   for (;;) {
@@ -99,9 +91,12 @@ std::expected<sandbox_process, std::string> sandbox_process::start(const sandbox
   sandbox.control_peer_.pinned_key_file = sandbox.state_dir_ + "/server-key.pem";
   sandbox.base_path_ = settings.base_path;
 
-  std::vector<std::string> arguments = {sandbox_binary(), "--state-dir", sandbox.state_dir_, "--port", std::to_string(settings.port),
-                                        "--cert", settings.cert, "--lifetime",
-                                        std::to_string(settings.lifetime_seconds), "--exit-with-parent"};
+  std::vector<std::string> arguments = {built_program("telmaro-sandbox"),
+                                        "--state-dir", sandbox.state_dir_,
+                                        "--port", std::to_string(settings.port),
+                                        "--cert", settings.cert,
+                                        "--lifetime", std::to_string(settings.lifetime_seconds),
+                                        "--exit-with-parent"};
   if (!settings.base_path.empty()) arguments.insert(arguments.end(), {"--base-path", settings.base_path});
   if (!settings.tls_min.empty()) arguments.insert(arguments.end(), {"--tls-min", settings.tls_min});
   if (!settings.tls_max.empty()) arguments.insert(arguments.end(), {"--tls-max", settings.tls_max});
