@@ -33,27 +33,36 @@ std::string temp_file(const std::string& name, const std::string& content) {
 }  // namespace
 
 TEST(cli, command_lines_that_stop_before_the_workbook) {
+  const std::string usage = gbk_lines({use_tip});
+  const std::string help = gbk_lines({use_tip, more_options_line});
+  const auto because = [&](std::string_view cause) { return usage + gbk_lines({cause}); };
   struct row {
     const char* label;
     std::vector<std::string> args;
-    int usage_lines;
+    std::string out;
     int status;
   } rows[] = {
-      {"-h alone: once for -h, once for the missing values", {"-h"}, 2, 0},
-      {"no arguments", {}, 1, 2},
-      {"--help is an option error", {"--help"}, 1, 2},
-      {"-h with an unknown option", {"-h", "-x"}, 1, 2},
-      {"-t last with no value", {"-d", "example.com", "-f", "x.xlsx", "-t"}, 1, 2},
-      {"an empty value counts as missing", {"-t", "1,a", "-d", "", "-f", "x.xlsx"}, 1, 2},
-      {"the path before the options", {"x.xlsx", "-f", "x.xlsx", "-t", "1,a", "-d", "example.com"}, 1, 2},
-      {"-h with a value missing", {"-h", "-t", "1,a"}, 2, 0},
+      {"-h alone: once for -h, once for the missing values", {"-h"}, help + usage, 0},
+      {"no arguments", {}, usage, 2},
+      {"--help is an option error", {"--help"}, because("无法识别的选项: --help"), 2},
+      {"-h with an unknown option", {"-h", "-x"}, because("无法识别的选项: -x"), 2},
+      {"-t last with no value", {"-d", "example.com", "-f", "x.xlsx", "-t"}, because("选项-t缺少值"), 2},
+      {"an empty value counts as missing", {"-t", "1,a", "-d", "", "-f", "x.xlsx"}, usage, 2},
+      {"the path before the options",
+       {"x.xlsx", "-f", "x.xlsx", "-t", "1,a", "-d", "example.com"},
+       because("选项后面还有参数: x.xlsx -f x.xlsx -t *** -d example.com"
+               "（所有选项都要写在前面；不想读取的参数请放在--之后）"),
+       2},
+      {"-p typed after the path does not make a live run",
+       {"-t", "1,a", "-d", "example.com", "-f", "x.xlsx", "extra", "-p"},
+       because("选项后面还有参数: extra -p（所有选项都要写在前面；不想读取的参数请放在--之后）"),
+       2},
+      {"-h with a value missing", {"-h", "-t", "1,a"}, help + usage, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
     const process_result result = tool(r.args);
-    std::string expected;
-    for (int i = 0; i < r.usage_lines; ++i) expected += gbk_lines({use_tip});
-    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.out, r.out);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, r.status);
   }
@@ -66,7 +75,8 @@ TEST(cli, version_and_utf8_usage) {
   const process_result prefix = tool({"--vers"});
   EXPECT_EQ(prefix.out, version.out);
   const process_result usage = tool({"-uh"});
-  EXPECT_EQ(usage.out, std::string(use_tip) + "\n" + std::string(use_tip) + "\n");  // UTF-8, not GBK
+  // UTF-8, not GBK
+  EXPECT_EQ(usage.out, std::string(use_tip) + "\n" + std::string(more_options_line) + "\n" + std::string(use_tip) + "\n");
   EXPECT_EQ(usage.exit_status, 0);
 }
 

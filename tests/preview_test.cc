@@ -116,3 +116,39 @@ TEST(preview, needs_only_the_file_and_stops_like_a_run) {
     EXPECT_EQ(split_lines(gbk_to_utf8(result.out)).size(), r.lines) << gbk_to_utf8(result.out);
   }
 }
+
+// A credential that is not "numeric ID,token" (swapped, say) is hidden
+// whole, and it and a mistyped domain are warned about before the first
+// request line; both are still used exactly as given.
+TEST(preview, hides_a_credential_without_an_api_id_and_warns_about_odd_values) {
+  const std::string path = write_xlsx("odd-values.xlsx", {{"S", {export_header()}}});
+  const std::string credential_warning =
+      "警告: login_token应为ID和token用逗号分割（如12345,abcdef，ID全是数字），这个看起来不对，telmaro可能会拒绝；仍按原样发送";
+  struct row {
+    const char* credential;
+    const char* domain;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"swapped-secret-token,12345", "example.com",
+       {credential_warning, "预览 Domain.Create: login_token=*** domain=example.com format=json lang=en"}},
+      {"no-comma-secret", "example.com",
+       {credential_warning, "预览 Domain.Create: login_token=*** domain=example.com format=json lang=en"}},
+      {"12345,secret", "https://Example.com/ .",
+       {"警告: 域名“https://Example.com/ .”像是网址（含有://）、含有/、含有空白字符、含有大写字母、以点结尾，"
+        "telmaro可能会拒绝；仍按原样发送",
+        "预览 Domain.Create: login_token=12345,*** domain=\"https://Example.com/ .\" format=json lang=en"}},
+      {"12345,secret", "example.com.",
+       {"警告: 域名“example.com.”以点结尾，telmaro可能会拒绝；仍按原样发送",
+        "预览 Domain.Create: login_token=12345,*** domain=example.com. format=json lang=en"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.credential);
+    const process_result result = run_process(built_program("orvik2telmaro"),
+                                              {"-pu", "-t", r.credential, "-d", r.domain, "-f", path});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out.find("secret"), std::string::npos);
+    const std::vector<std::string> lines = split_lines(result.out);
+    ASSERT_GE(lines.size(), r.lines.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + r.lines.size()), r.lines);
+  }
+}

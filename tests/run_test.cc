@@ -162,8 +162,9 @@ TEST(run, help_with_all_values_prints_usage_once_then_runs) {
   std::vector<std::string> args = {"-h", "-t", "1,first", "-t", credential, "--dom=example.com", "--f", path};
   const run_output out = run_tool(sandbox, args);
   EXPECT_EQ(out.process.exit_status, 0);
-  ASSERT_EQ(out.lines.size(), 1u + 1u + 3u);
+  ASSERT_EQ(out.lines.size(), 2u + 1u + 3u);
   EXPECT_EQ(out.lines[0], use_tip);
+  EXPECT_EQ(out.lines[1], more_options_line);
   const auto requests = logged(sandbox);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(*find_field(decode_form(requests[0].body), "login_token"), credential);  // the later -t

@@ -24,11 +24,22 @@ struct options {
 inline constexpr const char* token_from_stdin = "-";
 
 struct option_error {
-  enum class kind { unknown_option, missing_value };
+  enum class kind {
+    unknown_option,      // an option the tool does not have
+    missing_value,       // an option given last without its value
+    ambiguous_prefix,    // a long prefix that names several options
+    leftover_arguments,  // arguments after the options (and no "--" before them)
+  };
   kind what;
-  std::string argument;  // the offending argument, for tests
+  // The offending argument; for leftover_arguments, all of them joined by
+  // spaces; for ambiguous_prefix, the argument as given.
+  std::string argument;
+  // For ambiguous_prefix: the long options it could name, as "--name".
+  std::vector<std::string> candidates;
 };
 
-// Reads `arguments` (the program's name first, as in argv). Can be called
-// any number of times in one process.
+// Reads `arguments` (the program's name first, as in argv). Reading stops
+// at the first argument that is not an option; any left there are an
+// error unless a "--" stands before them. Can be called any number of
+// times in one process.
 std::expected<options, option_error> parse_options(std::span<char* const> arguments);

@@ -33,9 +33,12 @@ TEST(parse_options, follows_the_short_and_long_option_rules) {
       {"-h twice", {"-h", "-hh"}, "", "", "", 3},
       {"later value wins", {"-t", "1,a", "-t", "2,b"}, "2,b", "", ""},
       {"empty value is kept empty", {"-d", "", "-t", "1,a"}, "1,a", "", ""},
-      {"stops at the first non-option", {"x.xlsx", "-f", "y", "-t", "1,a", "-d", "e.com"}, "", "", ""},
-      {"stops at a lone dash", {"-t", "1,a", "-", "-d", "e.com"}, "1,a", "", ""},
-      {"stops after --", {"-t", "1,a", "--", "-d", "e.com"}, "1,a", "", ""},
+      {"arguments before the options", {"x.xlsx", "-f", "y", "-t", "1,a", "-d", "e.com"}, "", "", "", 0, true},
+      {"a path then -p", {"-f", "x.xlsx", "extra", "-p"}, "", "", "", 0, true},
+      {"a lone dash is an argument left over", {"-t", "1,a", "-", "-d", "e.com"}, "", "", "", 0, true},
+      {"what follows -- is ignored", {"-t", "1,a", "--", "-d", "e.com"}, "1,a", "", ""},
+      {"a trailing -- is fine", {"-t", "1,a", "--"}, "1,a", "", ""},
+      {"-- as the value of -t ends nothing", {"-t", "--", "e.com"}, "", "", "", 0, true},
       {"value with comma and spaces unchanged", {"-t", " 1 , a "}, " 1 , a ", "", ""},
       {"--help is unknown", {"--help"}, "", "", "", 0, true},
       {"unknown short option after -h", {"-h", "-x"}, "", "", "", 0, true},
@@ -65,6 +68,32 @@ TEST(parse_options, reports_what_was_wrong) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().what, option_error::kind::unknown_option);
   EXPECT_EQ(unknown.error().argument, "-x");
+}
+
+// The arguments named in an error may hold the credential, typed in the
+// wrong place or split by a space: those words are never repeated.
+TEST(parse_options, names_what_is_left_over_without_the_credential) {
+  struct row {
+    std::vector<std::string> args;
+    option_error::kind what;
+    std::string shown;
+  } rows[] = {
+      {{"-f", "x.xlsx", "extra", "-p"}, option_error::kind::leftover_arguments, "extra -p"},
+      {{"x.xlsx", "-t", "1,secret", "-d", "e.com"}, option_error::kind::leftover_arguments, "x.xlsx -t *** -d e.com"},
+      {{"x.xlsx", "-t1,secret", "--token=2,secret", "--tok", "3,secret"},
+       option_error::kind::leftover_arguments, "x.xlsx -t*** --token=*** --tok ***"},
+      {{"-t", "12345,", "secret", "-f", "x"}, option_error::kind::leftover_arguments, "*** -f x"},
+      {{"-t", "12345", ",secret"}, option_error::kind::leftover_arguments, "***"},
+      {{"-f", "x", "a,b"}, option_error::kind::leftover_arguments, "***"},
+      {{"--tokne=1,secret"}, option_error::kind::unknown_option, "--tokne"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.shown);
+    const auto parsed = parse(r.args);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().what, r.what);
+    EXPECT_EQ(parsed.error().argument, r.shown);
+  }
 }
 
 TEST(parse_options, preview_utf8_and_version_keep_the_old_prefixes) {

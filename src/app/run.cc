@@ -3,6 +3,7 @@
 #include "api/https_client.h"
 #include "app/credential.h"
 #include "app/header_check.h"
+#include "app/input_checks.h"
 #include "app/options.h"
 #include "app/preview.h"
 #include "app/send_row.h"
@@ -90,10 +91,20 @@ int preview_sheets(const workbook& book, const options& given) {
   return exit_ok;
 }
 
+// Before the first request (or request line): what the credential and the
+// domain look like. Values left out, as a preview may, are not judged.
+void print_input_warnings(const options& given) {
+  if (!given.login_token.empty() && credential_looks_wrong(given.login_token)) print_gbk(credential_warning());
+  if (given.domain_name.empty()) return;
+  const domain_problems problems = domain_problems_of(given.domain_name);
+  if (problems.any()) print_gbk(domain_warning(given.domain_name, problems));
+}
+
 int run_steps(std::span<char* const> arguments, const run_settings& settings) {
   auto parsed = parse_options(arguments);
   if (!parsed) {
     print_gbk(use_tip);
+    print_gbk(option_error_text(parsed.error()));
     return exit_option_error;
   }
   options& given = *parsed;
@@ -102,8 +113,15 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
     print_gbk(version_line);
     return exit_ok;
   }
-  for (int i = 0; i < given.help_requests; ++i) print_gbk(use_tip);
-  if (given.login_token == token_from_stdin) given.login_token = read_credential_from_stdin().value_or("");
+  for (int i = 0; i < given.help_requests; ++i) {
+    print_gbk(use_tip);
+    print_gbk(more_options_line);
+  }
+  if (given.login_token == token_from_stdin) {
+    credential_input typed = read_credential_from_stdin();
+    if (typed.interrupted_by != 0) return 128 + typed.interrupted_by;
+    given.login_token = typed.line.value_or("");
+  }
   hide_token(given.login_token);
 
   // A preview sends nothing, so it needs only the file.
@@ -121,6 +139,7 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
     print_gbk(open_failure_reason(book.error()));
     return exit_failed;
   }
+  print_input_warnings(given);
   if (given.preview) return preview_sheets(*book, given);
 
   const https_client client(settings.service);

@@ -42,6 +42,32 @@ std::string option_error_text(const option_error& error) {
       return error.argument.empty() ? "无法识别的选项" : "无法识别的选项: " + error.argument;
     case kind::missing_value:
       return error.argument.empty() ? "选项缺少值" : "选项" + error.argument + "缺少值";
+    case kind::ambiguous_prefix: {
+      std::string text = "选项" + error.argument + "不明确，可以是:";
+      for (const std::string& name : error.candidates) text += " " + name;
+      return text;
+    }
+    case kind::leftover_arguments:
+      return "选项后面还有参数: " + error.argument + "（所有选项都要写在前面；不想读取的参数请放在--之后）";
   }
   return {};
+}
+
+std::string credential_warning() {
+  return "警告: login_token应为ID和token用逗号分割（如12345,abcdef，ID全是数字），这个看起来不对，telmaro可能会拒绝；仍按原样发送";
+}
+
+std::string domain_warning(std::string_view domain, const domain_problems& problems) {
+  std::string how;
+  const auto add = [&how](bool found, std::string_view words) {
+    if (!found) return;
+    if (!how.empty()) how += "、";
+    how += words;
+  };
+  add(problems.address, "像是网址（含有://）");
+  add(problems.slash, "含有/");
+  add(problems.white_space, "含有空白字符");
+  add(problems.upper_case, "含有大写字母");
+  add(problems.trailing_dot, "以点结尾");
+  return "警告: 域名“" + std::string(domain) + "”" + how + "，telmaro可能会拒绝；仍按原样发送";
 }

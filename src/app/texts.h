@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/https_client.h"
+#include "app/input_checks.h"
 #include "app/options.h"
 #include "common/cell_value.h"
 #include "workbook/workbook.h"
@@ -51,9 +52,22 @@ std::string tip(std::string_view docs_address);
 // line after open_failure_message.
 std::string open_failure_reason(const workbook_error& error);
 
-// What was wrong with the command line: the option not known, or the
-// option that lacks its value.
+// Printed after the usage line that -h asks for: the options it leaves out.
+inline constexpr std::string_view more_options_line =
+    "其他选项: -p/--preview 只检查并显示将要发送的请求，不发送; -u/--utf8 输出UTF-8; --version 显示版本。详见 man orvik2telmaro";
+
+// What was wrong with the command line, printed after the usage line: the
+// option not known, the option that lacks its value, the prefix that names
+// several options, the arguments left over.
 std::string option_error_text(const option_error& error);
+
+// Said before the first request when the credential does not look like
+// "ID,token" with a numeric ID.
+std::string credential_warning();
+
+// Said before the first request when the domain looks mistyped, naming
+// each way it does.
+std::string domain_warning(std::string_view domain, const domain_problems& problems);
 
 // Where a data row is, for messages.
 struct row_origin {

@@ -65,15 +65,14 @@ void flush_console() {
   pending.clear();
 }
 
-void print_gbk(std::string_view shown) {
+namespace {
+
+// Appends `shown` as the console encodes it, secrets masked, without a
+// line break.
+void append_console_text(std::string& line, std::string_view shown) {
   std::string unmasked;
   if (!secrets.empty()) unmasked = without_secrets(shown);
   const std::string_view text = secrets.empty() ? shown : std::string_view(unmasked);
-  // While buffered the line goes straight onto what is collected;
-  // otherwise into one buffer that every line reuses.
-  static std::string single_line;
-  std::string& line = buffered ? pending : single_line;
-  if (!buffered) line.clear();
   const std::size_t start = line.size();
   if (current_encoding == console_encoding::utf8) {
     append_replacing_invalid_utf8(line, text);
@@ -88,6 +87,23 @@ void print_gbk(std::string_view shown) {
       rest.remove_prefix(length);
     }
   }
+}
+
+}  // namespace
+
+std::string console_text(std::string_view utf8_text) {
+  std::string bytes;
+  append_console_text(bytes, utf8_text);
+  return bytes;
+}
+
+void print_gbk(std::string_view shown) {
+  // While buffered the line goes straight onto what is collected;
+  // otherwise into one buffer that every line reuses.
+  static std::string single_line;
+  std::string& line = buffered ? pending : single_line;
+  if (!buffered) line.clear();
+  append_console_text(line, shown);
   line += '\n';
   if (buffered) {
     if (pending.size() >= pending_limit) flush_console();

@@ -16,6 +16,10 @@ void set_console_encoding(console_encoding encoding);
 // console_failed) rather than reported, since there is nowhere to report it.
 void print_gbk(std::string_view utf8_text);
 
+// `utf8_text` as print_gbk would write it (encoded, secrets masked), without
+// the line break, for text that goes elsewhere, such as the terminal.
+std::string console_text(std::string_view utf8_text);
+
 // While on, lines collect in memory and go out in large writes (and at
 // flush_console): for output that nobody waits on line by line, such as a
 // preview. Off, the default, every line is written at once.
