@@ -138,15 +138,16 @@ void hide_token(std::string_view credential) {
 }
 
 credential_input read_credential_from_stdin() {
-  const bool typed = isatty(STDIN_FILENO);
   const terminal_file terminal;
-  if (typed) terminal.write_text(console_text(credential_prompt));
   credential_input input;
   std::string line;
   bool got_any = false;
   {
     const interruptible_wait waiting;
+    // Echo goes off before the prompt shows, so nothing typed at the
+    // prompt is ever echoed.
     const echo_off quiet;
+    if (isatty(STDIN_FILENO)) terminal.write_text(console_text(credential_prompt));
     for (;;) {
       char c = 0;
       const ssize_t got = ::read(STDIN_FILENO, &c, 1);  // byte by byte: nothing past the line is taken
