@@ -16,6 +16,9 @@ find_package(PkgConfig REQUIRED)
 # .a; an import library (.dll.a) there is refused, as it would make the
 # .exe need a DLL; the rest (ws2_32, bcrypt, crypt32, ...) are Windows'.
 function(o2t_windows_static_dependency name module)
+  # Asked again at every configure: pkg_check_modules keeps its first answer
+  # in the cache, which would hold on to an older prefix.
+  unset(__pkg_config_checked_${name} CACHE)
   pkg_check_modules(${name} REQUIRED QUIET ${module})
   set(libraries "")
   foreach(library IN LISTS ${name}_STATIC_LIBRARIES)
