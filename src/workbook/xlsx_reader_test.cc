@@ -209,6 +209,23 @@ TEST(read_xlsx, strict_namespaces_and_absolute_targets) {
   EXPECT_EQ(book.sheets[0].row(0), (row{text("strict"), 600.0}));
 }
 
+// The central directory is the truth; local headers may differ from it in
+// what does not locate or decode the data, and part names compare as the
+// package format has them (xlrd reads both fixtures alike).
+TEST(read_xlsx, zip_headers_and_member_names_as_other_writers_make_them) {
+  const std::vector<row> expected{
+      header,
+      {text("www"), text("A"), 600.0, text("203.0.113.10"), _, 2.0},
+      {text("@"), text("MX"), 600.0, text("mx1.example.com"), 10.0, 1.0},
+  };
+  for (const char* name : {"zip-local-headers-differ.xlsx", "zip-member-names-case-and-backslash.xlsx"}) {
+    SCOPED_TRACE(name);
+    const workbook book = read(name);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(rows_of(book.sheets[0]), expected);
+  }
+}
+
 TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
   struct test_case {
     const char* fixture;
@@ -222,6 +239,14 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
       {"fault-member-shorter-than-declared.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the member inflates to fewer bytes than its declared size"},
       {"fault-duplicate-member.xlsx", kind::corrupt, "zip container: two members have the same name"},
+      {"fault-two-members-one-part.xlsx", kind::corrupt,
+       "zip container: members \"xl/worksheets/sheet1.xml\" and \"xl/worksheets/Sheet1.xml\" name the same part"},
+      {"fault-local-header-method-differs.xlsx", kind::corrupt,
+       "zip container: member \"xl/worksheets/sheet1.xml\": its local header and the central directory disagree on "
+       "the compression method"},
+      {"fault-local-header-size-differs.xlsx", kind::corrupt,
+       "zip container: member \"xl/worksheets/sheet1.xml\": its local header and the central directory disagree on "
+       "the sizes"},
       {"fault-overlapping-members.xlsx", kind::corrupt,
        "zip container: members \"[Content_Types].xml\" and \"_rels/.rels\" overlap"},
       {"fault-no-package-relationships.xlsx", kind::corrupt, "_rels/.rels: the part is missing"},
@@ -286,24 +311,29 @@ TEST(read_xlsx, refuses_what_is_no_zip_or_a_truncated_one) {
   EXPECT_EQ(truncated.error().detail, "zip container: no zip central directory: the file is truncated or damaged");
 }
 
-// Nothing is compressed in this fixture, so damage reaches the XML parser
-// and the part readers, not only libzip.
+// Nothing is compressed in stored-export.xlsx, so damage reaches the XML
+// parser and the part readers, not only libzip; the others have local
+// headers and member names that differ from the central directory's.
 TEST(read_xlsx, every_truncation_and_damaged_byte_fails_cleanly_or_reads) {
-  const bytes whole = fixture("stored-export.xlsx");
-  ASSERT_FALSE(whole.empty());
-  ASSERT_TRUE(read_xlsx(whole));
-  for (std::size_t size = 0; size < whole.size(); ++size) {
-    const auto book = read_xlsx(std::span(whole.data(), size));
-    ASSERT_FALSE(book) << "truncated to " << size;  // the central directory is at the end
-    EXPECT_FALSE(book.error().detail.empty());
-  }
-  for (std::size_t at = 0; at < whole.size(); ++at) {
-    for (const std::uint8_t flip : {0x01, 0x80}) {
-      bytes damaged = whole;
-      damaged[at] ^= flip;
-      const auto book = read_xlsx(damaged);
-      if (!book) {
-        EXPECT_FALSE(book.error().detail.empty()) << "byte " << at;
+  for (const char* name :
+       {"stored-export.xlsx", "zip-local-headers-differ.xlsx", "zip-member-names-case-and-backslash.xlsx"}) {
+    SCOPED_TRACE(name);
+    const bytes whole = fixture(name);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(read_xlsx(whole));
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+      const auto book = read_xlsx(std::span(whole.data(), size));
+      ASSERT_FALSE(book) << "truncated to " << size;  // the central directory is at the end
+      EXPECT_FALSE(book.error().detail.empty());
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (const std::uint8_t flip : {0x01, 0x80}) {
+        bytes damaged = whole;
+        damaged[at] ^= flip;
+        const auto book = read_xlsx(damaged);
+        if (!book) {
+          EXPECT_FALSE(book.error().detail.empty()) << "byte " << at;
+        }
       }
     }
   }
