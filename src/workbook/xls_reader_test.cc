@@ -157,6 +157,8 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
        "SST record at offset 428: string 0: character 0 of a string is an unpaired surrogate"},
       {"lo_cells_truncated.xls", kind::corrupt, "the compound file is damaged: Problems reading directory"},
       {"crafted_biff4.xls", kind::unsupported, "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"},
+      // Its one sheet is a chart: the run would create the domain and send nothing.
+      {"crafted_no_worksheet.xls", kind::no_worksheet, "the workbook holds no worksheet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -196,10 +196,15 @@ TEST(read_xlsx, value_in_the_last_cell_excel_allows) {
 }
 
 TEST(read_xlsx, other_sheet_kinds_are_skipped) {
-  const workbook book = read("chartsheet-skipped.xlsx");
-  ASSERT_EQ(book.sheets.size(), 1u);
-  EXPECT_EQ(book.sheets[0].name(), "Records");
-  EXPECT_EQ(book.sheets[0].row(0), header);
+  // A chartsheet; a sheet with an empty r:id and one with none (old macro
+  // and module sheets that have no part).
+  for (const char* name : {"chartsheet-skipped.xlsx", "sheets-without-relationship-id.xlsx"}) {
+    SCOPED_TRACE(name);
+    const workbook book = read(name);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.sheets[0].name(), "Records");
+    EXPECT_EQ(book.sheets[0].row(0), header);
+  }
 }
 
 TEST(read_xlsx, strict_namespaces_and_absolute_targets) {
@@ -256,6 +261,9 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" leaves the package: \"../../outside.xml\""},
       {"fault-external-sheet.xlsx", kind::corrupt,
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" points outside the package: \"file:///etc/passwd\""},
+      {"fault-two-sheets-one-part.xlsx", kind::corrupt,
+       "xl/workbook.xml: sheets 1 and 2 are both the part \"xl/worksheets/Sheet1.xml\""},
+      {"fault-no-worksheet.xlsx", kind::no_worksheet, "xl/workbook.xml: the workbook's one sheet is not a worksheet"},
       {"fault-sheet-not-a-worksheet.xlsx", kind::corrupt,
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" of a listed sheet is not a worksheet"},
       {"fault-missing-shared-string.xlsx", kind::corrupt,
