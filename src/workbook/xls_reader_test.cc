@@ -82,6 +82,9 @@ TEST(xls_reader, reads_the_cells_of_each_fixture) {
           {"D5", error(29)}, {"D6", error(36)}, {"D7", error(42)}, {"D8", false}, {"D9", true}}},
         // The chart between the two worksheets is not a sheet.
         {"第二", 1, 1, {{"A1", text("plain")}}}}},
+      // The SST declares 9 strings and holds 3 (LibreOffice reads it alike).
+      {"crafted_sst_count_hint.xls",
+       {{"Strings", 2, 2, {{"A1", text("主机记录")}, {"B1", text("类型")}, {"A2", text("www")}, {"B2", text("类型")}}}}},
       {"crafted_biff5.xls",
        {{"记录", 3, 6,
          {{"A1", text("主机记录")}, {"B1", text("类型")}, {"C1", text("TTL")},
@@ -256,8 +259,9 @@ TEST(xls_reader, refuses_records_that_fail_a_check) {
       {"shared string past the table",
        one_sheet(record(biff::labelsst, fields().raw(cell(0, 0)).u32(1)), one_string),
        workbook_error::kind::corrupt, ": cell A1 refers to shared string 1 of 1"},
-      {"more shared strings than bytes", one_sheet({}, sst(1'000'000, fields().latin1_string("a"))),
-       workbook_error::kind::corrupt, ": declares 1000000 strings; its records hold at most 1"},
+      {"shared string past the strings a table that declares more holds",
+       one_sheet(record(biff::labelsst, fields().raw(cell(0, 0)).u32(1)), sst(1'000'000, fields().latin1_string("a"))),
+       workbook_error::kind::corrupt, ": cell A1 refers to shared string 1 of 1"},
       {"shared string longer than its record",
        one_sheet({}, sst(1, fields().u16(100).u8(0).u8('a'))), workbook_error::kind::corrupt,
        ": string 0: the string runs past the end of its record"},
@@ -322,7 +326,7 @@ TEST(xls_reader, sheet_without_eof_and_sheet_offset_past_the_stream_are_corrupt)
 // record level.
 TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
   testing::internal::CaptureStderr();
-  for (const char* name : {"crafted_records.xls", "crafted_formula_ids.xls"}) {
+  for (const char* name : {"crafted_records.xls", "crafted_formula_ids.xls", "crafted_sst_count_hint.xls"}) {
     SCOPED_TRACE(name);
     const bytes file = xls_test::fixture(name);
     ASSERT_FALSE(file.empty());

@@ -268,6 +268,8 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" of a listed sheet is not a worksheet"},
       {"fault-missing-shared-string.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: cell A1: shared string 2 does not exist (the table has 2)"},
+      {"fault-empty-shared-string-index.xlsx", kind::corrupt,
+       "xl/worksheets/sheet1.xml: cell A1: shared string index \"\" is not a number"},
       {"fault-malformed-reference.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell reference \"A0\" is malformed"},
       {"fault-reference-outside-row.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell B3: outside its row 2"},
       {"fault-cell-given-twice.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell C1 is given twice"},

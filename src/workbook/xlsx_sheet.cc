@@ -136,7 +136,9 @@ class worksheet_handler final : public xml_handler {
       return stored ? result() : std::unexpected(cell() + "the text is too long");
     }
     if (type_ == cell_type::unknown) return std::unexpected(cell() + "unknown cell type " + quoted(unknown_type_));
-    if (value_.empty()) return {};  // no <v>: the cell only carries formatting
+    // No <v>, or an empty one: the cell only carries formatting. A shared
+    // string's <v> is an index, though, and an empty one names no string.
+    if (value_.empty() && !(type_ == cell_type::shared_string && has_value_)) return {};
     switch (type_) {
       case cell_type::number: {
         const auto number = parse_number(value_);
