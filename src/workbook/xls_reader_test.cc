@@ -98,6 +98,11 @@ TEST(xls_reader, reads_the_cells_of_each_fixture) {
          {{"A1", text("主机记录")}, {"B1", text("类型")}, {"C1", text("TTL")},
           {"A2", text("www")}, {"B2", text("A")}, {"C2", 600.0}, {"D2", true}, {"E2", error(7)},
           {"F2", 2.5}}}}},
+      // Excel 5 on a Mac: code page 10029, Macintosh Central European.
+      {"crafted_biff5_macintosh.xls",
+       {{"Łódź", 2, 3,
+         {{"A1", text("Zażółć")}, {"B1", text("gęślą")}, {"C1", text("jaźń")}, {"A2", text("Škoda Łódź")},
+          {"B2", 600.0}}}}},
       {"xlwt_values.xls",
        {{"值", 4, 11,
          {{"A1", true}, {"B1", false},
@@ -326,7 +331,8 @@ TEST(xls_reader, sheet_without_eof_and_sheet_offset_past_the_stream_are_corrupt)
 // record level.
 TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
   testing::internal::CaptureStderr();
-  for (const char* name : {"crafted_records.xls", "crafted_formula_ids.xls", "crafted_sst_count_hint.xls"}) {
+  for (const char* name : {"crafted_records.xls", "crafted_formula_ids.xls", "crafted_sst_count_hint.xls",
+                           "crafted_biff5_macintosh.xls"}) {
     SCOPED_TRACE(name);
     const bytes file = xls_test::fixture(name);
     ASSERT_FALSE(file.empty());
