@@ -157,6 +157,24 @@ TEST(read_xlsx, cells_of_each_kind_and_formula_results) {
             }));
 }
 
+// Cached text stands in <v> of a cell typed inlineStr too (xlrd reads it
+// alike); a formula stored without any result reads as an empty cell and
+// is listed, so that the tool can warn of it.
+TEST(read_xlsx, formula_results_cached_or_missing) {
+  const workbook book = read("formula-results.xlsx");
+  ASSERT_EQ(book.sheets.size(), 1u);
+  const sheet& page = book.sheets[0];
+  EXPECT_EQ(rows_of(page), (std::vector<row>{
+                               {text("ab"), _, _, _, _, text("ab")},
+                               {2.0, _, _, _, _, _},
+                           }));
+  EXPECT_EQ(page.formulas_without_result(),
+            (std::vector<cell_location>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {2, 0}, {2, 27}}));
+
+  EXPECT_EQ(read("cell-kinds.xlsx").sheets[0].formulas_without_result(), (std::vector<cell_location>{{3, 4}}));
+  EXPECT_TRUE(read("typical-export.xlsx").sheets[0].formulas_without_result().empty());
+}
+
 TEST(read_xlsx, dates_follow_the_workbooks_date_system) {
   const workbook book = read("date1904.xlsx");
   ASSERT_EQ(book.sheets.size(), 1u);
