@@ -392,6 +392,13 @@ def part_cases(parts, shared):
         "the workbook has no relationships part"
     yield "xlsx-parts-sheet-id-unknown.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
         'r:id="rId1"', 'r:id="rId99"', 1))), "refused", "the workbook lists a sheet under a relationship it lacks"
+    r_ns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    yield "xlsx-parts-sheets-without-relationship-id.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
+        "<sheets>", f'<sheets><sheet {r_ns} name="Module1" sheetId="8" r:id=""/><sheet name="Macro2" sheetId="9"/>',
+        1))), SAME, "two sheets listed before the worksheet, one with an empty r:id, one with none"
+    yield "xlsx-parts-two-sheets-one-part.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
+        "</sheets>", f'<sheet {r_ns} name="again" sheetId="9" r:id="rId1"/></sheets>', 1))), "refused", \
+        "a second listed sheet under the worksheet's relationship: its records would go out twice"
     yield "xlsx-parts-no-content-types.xlsx", \
         zp.write([(n, d) for n, d in parts if n != "[Content_Types].xml"]), "refused_or_same:" + REFERENCE, \
         "the package has no [Content_Types].xml"
