@@ -99,6 +99,8 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
        "原因: 工作簿设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
       {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),
        "原因: 不支持这种工作簿格式（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},
+      {"a workbook whose one sheet is a chart", source_path("tests/fixtures/xls/crafted_no_worksheet.xls"),
+       "原因: 工作簿里没有工作表，没有可以导入的记录（the workbook holds no worksheet）"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);

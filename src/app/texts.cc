@@ -30,6 +30,9 @@ std::string open_failure_reason(const workbook_error& error) {
     case kind::corrupt:
       reason += "工作簿已损坏或结构不正确";
       break;
+    case kind::no_worksheet:
+      reason += "工作簿里没有工作表，没有可以导入的记录";
+      break;
   }
   if (!error.detail.empty()) reason += "（" + error.detail + "）";
   return reason;

@@ -21,6 +21,7 @@ struct workbook_error {
     encrypted,       // password-protected
     too_large,       // past a limit of the format or of the reader
     corrupt,         // a structure that fails a check
+    no_worksheet,    // read, but it holds no worksheet (only charts, macros or dialogs, or no sheet)
   };
   kind what;
   // Where and what, in plain ASCII for the person reading the message, e.g.

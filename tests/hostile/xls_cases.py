@@ -163,10 +163,11 @@ def record_cases(stream):
 
     yield "xls-biff-records-repacked.xls", variant(lambda r: None), SAME, \
         "the sample's records, written again into regular sectors"
+    # The declared count is a hint: the strings that are there are read.
     yield "xls-biff-sst-unique-2-32.xls", variant(lambda r: set_u32(biff.first(r, biff.SST), 4, 0xFFFFFFFF)), \
-        "refused", "the SST declares 2^32-1 strings"
+        SAME, "the SST declares 2^32-1 strings"
     yield "xls-biff-sst-unique-one-more.xls", \
-        variant(lambda r: set_u32(biff.first(r, biff.SST), 4, len(strings) + 1)), "refused", \
+        variant(lambda r: set_u32(biff.first(r, biff.SST), 4, len(strings) + 1)), SAME, \
         "the SST declares one string more than it holds"
     yield "xls-biff-sst-unique-fewer-than-used.xls", variant(lambda r: set_u32(biff.first(r, biff.SST), 4, used)), \
         "refused", f"the SST declares {used} strings; a cell uses string {used}"

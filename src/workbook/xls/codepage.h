@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "common/iconv_handle.h"
 
@@ -16,8 +17,11 @@ class xls_codepage {
   static constexpr std::uint16_t default_codepage = 1252;
 
   // A decoder for the Windows code page number `codepage`; nullopt when it
-  // names none that iconv has.
+  // is not in known() or iconv cannot open it.
   static std::optional<xls_codepage> open(std::uint16_t codepage);
+
+  // Every code page number open() takes, ascending, with iconv's name for it.
+  static std::span<const std::pair<std::uint16_t, const char*>> known();
 
   // The UTF-8 form of `bytes`; an ASCII message when they are not valid
   // text in the code page.
