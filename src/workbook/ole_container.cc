@@ -39,6 +39,11 @@ std::unexpected<workbook_error> corrupt(std::string detail) {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// "1 sector", "2 sectors".
+std::string counted(std::uint64_t value, const std::string& unit) {
+  return number(value) + " " + unit + (value == 1 ? "" : "s");
+}
+
 std::uint64_t sectors_for(std::uint64_t bytes, unsigned shift) {
   return (bytes + (std::uint64_t{1} << shift) - 1) >> shift;
 }
@@ -152,12 +157,12 @@ std::expected<u32_table, workbook_error> follow_chain(const u32_table& table, st
   u32_table chain;
   const std::string unit = terms.unit;
   for (std::uint32_t sector = start; sector != end_of_chain; sector = table[sector]) {
-    const std::string after = " after " + number(chain.size()) + " " + unit + "s";
+    const std::string after = " after " + counted(chain.size(), unit);
     if (sector == free_sector) return corrupt(what + "'s chain runs into a free " + unit + after);
     if (sector > last_regular_sector) return corrupt(what + "'s chain runs into the marker " + number(sector) + after);
     if (sector >= count)
-      return corrupt(what + "'s chain names " + unit + " " + number(sector) + ", past the " + number(count) + " " +
-                     unit + "s of " + terms.place);
+      return corrupt(what + "'s chain names " + unit + " " + number(sector) + ", past the " + counted(count, unit) +
+                     " of " + terms.place);
     if (sector >= limit)
       return corrupt(what + "'s chain names " + unit + " " + number(sector) + ", past the " + number(limit) +
                      " the " + terms.table + " describes");
@@ -241,7 +246,7 @@ class compound_file_reader {
                                       std::pair{header->mini_fat_sectors, "mini FAT"}})
       if (count > out_.sector_count_)
         return corrupt(std::string("the compound file's header declares ") + number(count) + " " + what +
-                       " sectors; the file holds " + number(out_.sector_count_) + " sectors");
+                       " sectors; the file holds " + counted(out_.sector_count_, "sector"));
     if (auto fat = read_fat(*header); !fat) return std::unexpected(fat.error());
     if (auto entries = read_root(*header); !entries) return std::unexpected(entries.error());
     return std::move(out_);

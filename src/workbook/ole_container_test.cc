@@ -142,7 +142,7 @@ TEST(compound_file, refuses_a_container_that_fails_a_check) {
       {"chain into a free sector", [=](bytes& f) { put32(f, fat_at(f, workbook + 2), 0xFFFFFFFF); }, "Workbook",
        kind::corrupt, "the stream \"Workbook\"'s chain runs into a free sector after 3 sectors"},
       {"chain into a marker", [=](bytes& f) { put32(f, fat_at(f, workbook), 0xFFFFFFFD); }, "Workbook",
-       kind::corrupt, "the stream \"Workbook\"'s chain runs into the marker 4294967293 after 1 sectors"},
+       kind::corrupt, "the stream \"Workbook\"'s chain runs into the marker 4294967293 after 1 sector"},
       {"chain past the file", [=](bytes& f) { put32(f, fat_at(f, workbook), 200); }, "Workbook", kind::corrupt,
        "the stream \"Workbook\"'s chain names sector 200, past the 15 sectors of the file"},
       {"chain past the FAT", [=](bytes& f) { put32(f, fat_at(f, workbook), 200), f.resize(f.size() + 512 * 200); },

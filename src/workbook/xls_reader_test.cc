@@ -317,6 +317,18 @@ TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
   for (std::size_t size = 0; size < file.size(); ++size)
     (void)read_xls(std::span(file).first(size));
 
+  // Flips anywhere in a file whose workbook stream sits in the mini
+  // stream: the header, the FAT, the mini FAT, the directory, the stream.
+  bytes sample = xls_test::source_bytes("examples/sample-export.xls");
+  ASSERT_TRUE(read_xls(sample));
+  for (std::size_t at = 0; at < sample.size(); ++at) {
+    for (std::uint8_t flip : {0x01, 0xFF}) {
+      sample[at] ^= flip;
+      (void)read_xls(sample);
+      sample[at] ^= flip;
+    }
+  }
+
   // Cuts and flips inside the stream, in an intact container, reach every
   // record reader rather than stopping at the container.
   const bytes stream = xls_test::biff8_stream(

@@ -216,8 +216,10 @@ std::string source_path(const std::string& relative) {
 
 std::string fixture_path(const std::string& name) { return source_path("tests/fixtures/xls/" + name); }
 
-bytes fixture(const std::string& name) {
-  std::ifstream file(fixture_path(name), std::ios::binary);
+bytes fixture(const std::string& name) { return source_bytes("tests/fixtures/xls/" + name); }
+
+bytes source_bytes(const std::string& relative) {
+  std::ifstream file(source_path(relative), std::ios::binary);
   return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

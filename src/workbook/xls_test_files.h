@@ -58,5 +58,6 @@ bytes compound_file(const std::vector<std::pair<std::string, bytes>>& streams, u
 std::string fixture_path(const std::string& name);
 std::string source_path(const std::string& relative);
 bytes fixture(const std::string& name);
+bytes source_bytes(const std::string& relative);
 
 }  // namespace xls_test

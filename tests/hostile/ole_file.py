@@ -137,11 +137,13 @@ def _balanced(first, end, links):
     return middle
 
 
-def write_streams(streams, sector_shift=9, fat_sectors=0):
+def write_streams(streams, sector_shift=9, fat_sectors=0, as_list=False):
     """A compound file whose root holds `streams`, (name, bytes) pairs, in
     sectors of 2**sector_shift bytes (9 for version 3, 12 for version 4);
     streams under the cutoff go to the mini stream. The FAT takes at least
-    `fat_sectors` sectors; past the header's 109, the DIFAT lists them."""
+    `fat_sectors` sectors; past the header's 109, the DIFAT lists them.
+    The root's entries make a balanced tree, or with `as_list` a tree as
+    deep as it is long, each entry the right sibling of the one before."""
     sector = 1 << sector_shift
     per_sector = sector // 4
     mini_stream, mini_fat, starts = b"", [], []
@@ -178,7 +180,11 @@ def write_streams(streams, sector_shift=9, fat_sectors=0):
               for start, (_, data) in zip(starts, streams)]
 
     links = {}
-    top = _balanced(1, len(streams) + 1, links)
+    if as_list:
+        links = {i: (NO_STREAM, i + 1 if i < len(streams) else NO_STREAM) for i in range(1, len(streams) + 1)}
+        top = 1 if streams else NO_STREAM
+    else:
+        top = _balanced(1, len(streams) + 1, links)
     directory = _entry("Root Entry", 5, mini_stream_start, len(mini_stream), child=top)
     for index, ((name, data), start) in enumerate(zip(streams, starts), 1):
         left, right = links[index]
