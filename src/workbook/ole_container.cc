@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 #include "workbook/byte_reader.h"
@@ -22,8 +23,8 @@ constexpr std::uint32_t last_regular_sector = 0xFFFFFFFA;  // above it, markers
 constexpr std::uint32_t free_sector = 0xFFFFFFFF;
 constexpr std::uint32_t end_of_chain = 0xFFFFFFFE;
 constexpr std::uint32_t no_entry = 0xFFFFFFFF;
-constexpr unsigned entry_shift = 7;  // directory entries of 128 bytes
-constexpr unsigned mini_shift = 6;   // mini sectors of 64 bytes
+constexpr unsigned entry_shift = 7;          // directory entries of 128 bytes
+constexpr unsigned mini_shift = 6;           // mini sectors of 64 bytes
 constexpr std::uint32_t mini_cutoff = 4096;  // smaller streams live in the mini stream
 constexpr std::uint8_t storage_type = 1, stream_type = 2, root_type = 5;
 // A workbook's root holds a handful of entries, an encrypted package's a
@@ -33,15 +34,23 @@ constexpr std::size_t max_root_entries = 4096;
 
 using u32_table = std::vector<std::uint32_t>;
 
-std::unexpected<workbook_error> corrupt(std::string detail) {
+// A refusal's message, joined from its parts by this one function rather
+// than by a chain of string additions at each of the refusals.
+std::unexpected<workbook_error> corrupt(std::initializer_list<std::string_view> parts) {
+  std::string detail;
+  for (const std::string_view part : parts) detail += part;
   return std::unexpected(workbook_error{workbook_error::kind::corrupt, std::move(detail)});
 }
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
 // "1 sector", "2 sectors".
-std::string counted(std::uint64_t value, const std::string& unit) {
-  return number(value) + " " + unit + (value == 1 ? "" : "s");
+std::string counted(std::uint64_t value, std::string_view unit) {
+  std::string out = number(value);
+  out += ' ';
+  out += unit;
+  if (value != 1) out += 's';
+  return out;
 }
 
 std::uint64_t sectors_for(std::uint64_t bytes, unsigned shift) {
@@ -51,7 +60,8 @@ std::uint64_t sectors_for(std::uint64_t bytes, unsigned shift) {
 // A name from the file, fit for an ASCII message.
 std::string printable(std::string_view text) {
   std::string out(text);
-  std::ranges::replace_if(out, [](char c) { return c < 0x20 || c > 0x7E; }, '?');
+  std::ranges::replace_if(
+      out, [](char c) { return c < 0x20 || c > 0x7E; }, '?');
   return out;
 }
 
@@ -80,8 +90,8 @@ std::expected<header_fields, workbook_error> read_header(std::span<const std::ui
   if (!std::ranges::equal(start, std::span(signature).first(start.size())))
     return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, "not an OLE2 compound file"});
   if (file.size() < header_size)
-    return corrupt("the compound file ends inside its header, after " + number(file.size()) + " of " +
-                   number(header_size) + " bytes");
+    return corrupt({"the compound file ends inside its header, after ", number(file.size()), " of ",
+                    number(header_size), " bytes"});
   // Every field lies within the 512 bytes just checked.
   byte_reader reader(file);
   header_fields h{};
@@ -101,16 +111,16 @@ std::expected<header_fields, workbook_error> read_header(std::span<const std::ui
   for (auto& id : h.fat_sector_ids) id = *reader.u32();
 
   if (h.byte_order != 0xFFFE)
-    return corrupt("the compound file's header gives byte order " + number(h.byte_order) + ", not 65534");
+    return corrupt({"the compound file's header gives byte order ", number(h.byte_order), ", not 65534"});
   if (h.sector_shift != 9 && h.sector_shift != 12)
-    return corrupt("the compound file's header gives sectors of 2^" + number(h.sector_shift) +
-                   " bytes; only 512 and 4096 are valid");
+    return corrupt({"the compound file's header gives sectors of 2^", number(h.sector_shift),
+                    " bytes; only 512 and 4096 are valid"});
   if (h.mini_sector_shift != mini_shift)
-    return corrupt("the compound file's header gives mini sectors of 2^" + number(h.mini_sector_shift) +
-                   " bytes, not 64");
+    return corrupt({"the compound file's header gives mini sectors of 2^", number(h.mini_sector_shift),
+                    " bytes, not 64"});
   if (h.mini_cutoff != mini_cutoff)
-    return corrupt("the compound file's header gives a mini stream cutoff of " + number(h.mini_cutoff) +
-                   " bytes, not 4096");
+    return corrupt({"the compound file's header gives a mini stream cutoff of ", number(h.mini_cutoff),
+                    " bytes, not 4096"});
   return h;
 }
 
@@ -155,18 +165,20 @@ std::expected<u32_table, workbook_error> follow_chain(const u32_table& table, st
   const std::uint64_t limit = std::min<std::uint64_t>(count, table.size());
   std::vector<bool> seen(static_cast<std::size_t>(limit));
   u32_table chain;
-  const std::string unit = terms.unit;
+  const std::string_view unit = terms.unit;
   for (std::uint32_t sector = start; sector != end_of_chain; sector = table[sector]) {
-    const std::string after = " after " + counted(chain.size(), unit);
-    if (sector == free_sector) return corrupt(what + "'s chain runs into a free " + unit + after);
-    if (sector > last_regular_sector) return corrupt(what + "'s chain runs into the marker " + number(sector) + after);
+    if (sector == free_sector)
+      return corrupt({what, "'s chain runs into a free ", unit, " after ", counted(chain.size(), unit)});
+    if (sector > last_regular_sector)
+      return corrupt(
+          {what, "'s chain runs into the marker ", number(sector), " after ", counted(chain.size(), unit)});
     if (sector >= count)
-      return corrupt(what + "'s chain names " + unit + " " + number(sector) + ", past the " + counted(count, unit) +
-                     " of " + terms.place);
+      return corrupt({what, "'s chain names ", unit, " ", number(sector), ", past the ", counted(count, unit),
+                      " of ", terms.place});
     if (sector >= limit)
-      return corrupt(what + "'s chain names " + unit + " " + number(sector) + ", past the " + number(limit) +
-                     " the " + terms.table + " describes");
-    if (seen[sector]) return corrupt(what + "'s chain visits " + unit + " " + number(sector) + " twice");
+      return corrupt({what, "'s chain names ", unit, " ", number(sector), ", past the ", number(limit),
+                      " the ", terms.table, " describes"});
+    if (seen[sector]) return corrupt({what, "'s chain visits ", unit, " ", number(sector), " twice"});
     seen[sector] = true;
     chain.push_back(sector);
   }
@@ -190,12 +202,12 @@ class directory {
 
   std::expected<directory_entry, workbook_error> entry(std::uint32_t index) const {
     if (index >= entry_count())
-      return corrupt("the directory names entry " + number(index) + "; it holds " + number(entry_count()));
+      return corrupt({"the directory names entry ", number(index), "; it holds ", number(entry_count())});
     const unsigned per_sector_shift = shift_ - entry_shift;
     const std::uint32_t sector = sectors_[index >> per_sector_shift];
     const std::size_t within = std::size_t{index & ((1u << per_sector_shift) - 1)} << entry_shift;
     const auto bytes = sector_bytes(file_, shift_, sector, within, std::size_t{1} << entry_shift);
-    if (!bytes) return corrupt("directory entry " + number(index) + " lies past the end of the file");
+    if (!bytes) return corrupt({"directory entry ", number(index), " lies past the end of the file"});
     byte_reader reader(*bytes);
     const auto name = *reader.bytes(64);
     const std::uint16_t name_length = *reader.u16();  // in bytes, with the closing zero
@@ -241,20 +253,18 @@ class compound_file_reader {
     out_.sector_count_ = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(size > sector_size ? sectors_for(size - sector_size, out_.shift_) : 0,
                                 std::uint64_t{last_regular_sector} + 1));
-    for (const auto& [count, what] : {std::pair{header->fat_sectors, "FAT"},
-                                      std::pair{header->difat_sectors, "DIFAT"},
-                                      std::pair{header->mini_fat_sectors, "mini FAT"}})
+    for (const auto& [count, what] :
+         {std::pair{header->fat_sectors, "FAT"}, std::pair{header->difat_sectors, "DIFAT"},
+          std::pair{header->mini_fat_sectors, "mini FAT"}})
       if (count > out_.sector_count_)
-        return corrupt(std::string("the compound file's header declares ") + number(count) + " " + what +
-                       " sectors; the file holds " + counted(out_.sector_count_, "sector"));
+        return corrupt({"the compound file's header declares ", counted(count, std::string(what) + " sector"),
+                        "; the file holds ", counted(out_.sector_count_, "sector")});
     if (auto fat = read_fat(*header); !fat) return std::unexpected(fat.error());
     if (auto entries = read_root(*header); !entries) return std::unexpected(entries.error());
     return std::move(out_);
   }
 
  private:
-  std::uint64_t fat_limit() const { return out_.sector_count_; }
-
   // The FAT sectors' numbers: the header's first 109, then the DIFAT
   // chain's, each of its sectors ending with the number of the next.
   std::expected<u32_table, workbook_error> fat_sector_ids(const header_fields& header) {
@@ -264,20 +274,21 @@ class compound_file_reader {
     std::vector<bool> seen(out_.sector_count_);
     for (std::uint32_t sector = header.difat_start; ids.size() < wanted;) {
       if (sector > last_regular_sector)
-        return corrupt("the DIFAT ends after listing " + number(ids.size()) + " of the " + number(wanted) +
-                       " FAT sectors");
+        return corrupt({"the DIFAT ends after listing ", number(ids.size()), " of the ", number(wanted),
+                        " FAT sectors"});
       if (sector >= out_.sector_count_)
-        return corrupt("the DIFAT's chain names sector " + number(sector) + ", past the " +
-                       number(out_.sector_count_) + " there are");
-      if (seen[sector]) return corrupt("the DIFAT's chain visits sector " + number(sector) + " twice");
+        return corrupt({"the DIFAT's chain names sector ", number(sector), ", past the ",
+                        counted(out_.sector_count_, "sector"), " of the file"});
+      if (seen[sector]) return corrupt({"the DIFAT's chain visits sector ", number(sector), " twice"});
       seen[sector] = true;
       u32_table numbers;
       if (!append_sector_numbers(out_.file_, out_.shift_, sector, numbers))
-        return corrupt("DIFAT sector " + number(sector) + " runs past the end of the file");
+        return corrupt({"DIFAT sector ", number(sector), " runs past the end of the file"});
       sector = numbers.back();
       numbers.pop_back();
-      ids.insert(ids.end(), numbers.begin(),
-                 numbers.begin() + static_cast<std::ptrdiff_t>(std::min(numbers.size(), wanted - ids.size())));
+      ids.insert(
+          ids.end(), numbers.begin(),
+          numbers.begin() + static_cast<std::ptrdiff_t>(std::min(numbers.size(), wanted - ids.size())));
     }
     return ids;
   }
@@ -290,28 +301,28 @@ class compound_file_reader {
     for (std::size_t i = 0; i < ids->size(); ++i) {
       const std::uint32_t sector = (*ids)[i];
       if (sector >= out_.sector_count_)
-        return corrupt("FAT sector " + number(i) + " is said to be sector " + number(sector) + ", past the " +
-                       number(out_.sector_count_) + " there are");
-      if (seen[sector]) return corrupt("sector " + number(sector) + " is listed twice as a FAT sector");
+        return corrupt({"FAT sector ", number(i), " is said to be sector ", number(sector), ", past the ",
+                        counted(out_.sector_count_, "sector"), " of the file"});
+      if (seen[sector]) return corrupt({"sector ", number(sector), " is listed twice as a FAT sector"});
       seen[sector] = true;
       if (!append_sector_numbers(out_.file_, out_.shift_, sector, out_.fat_))
-        return corrupt("FAT sector " + number(i) + " runs past the end of the file");
+        return corrupt({"FAT sector ", number(i), " runs past the end of the file"});
     }
     return {};
   }
 
   std::expected<void, workbook_error> read_root(const header_fields& header) {
-    if (header.directory_start == end_of_chain) return corrupt("the compound file has no directory");
-    auto sectors = follow_chain(out_.fat_, header.directory_start, fat_limit(), "the directory");
+    if (header.directory_start == end_of_chain) return corrupt({"the compound file has no directory"});
+    auto sectors = follow_chain(out_.fat_, header.directory_start, out_.sector_count_, "the directory");
     if (!sectors) return std::unexpected(sectors.error());
     const directory entries(out_.file_, out_.shift_, std::move(*sectors));
     auto root = entries.entry(0);
     if (!root) return std::unexpected(root.error());
     if (root->type != root_type)
-      return corrupt("the compound file's first directory entry is of type " + number(root->type) +
-                     ", not the root");
+      return corrupt(
+          {"the compound file's first directory entry is of type ", number(root->type), ", not the root"});
     if (root->left != no_entry || root->right != no_entry)
-      return corrupt("the compound file's root entry has siblings, which a root never has");
+      return corrupt({"the compound file's root entry has siblings, which a root never has"});
     if (auto walked = walk_root(entries, root->child); !walked) return walked;
     out_.mini_ = read_mini_stream(header, *root);
     return {};
@@ -320,20 +331,21 @@ class compound_file_reader {
   // The root storage's tree of entries, in order: left subtree, entry,
   // right subtree. Children of the storages in it are not read.
   std::expected<void, workbook_error> walk_root(const directory& entries, std::uint32_t first) {
-    std::vector<bool> reached(static_cast<std::size_t>(std::min<std::uint64_t>(entries.entry_count(), no_entry)));
+    std::vector<bool> reached(
+        static_cast<std::size_t>(std::min<std::uint64_t>(entries.entry_count(), no_entry)));
     reached[0] = true;  // the root itself
     std::vector<directory_entry> pending;
     for (std::uint32_t next = first; next != no_entry || !pending.empty();) {
       for (; next != no_entry;) {
         auto entry = entries.entry(next);
         if (!entry) return std::unexpected(entry.error());
-        if (reached[next]) return corrupt("directory entry " + number(next) + " is reached twice");
+        if (reached[next]) return corrupt({"directory entry ", number(next), " is reached twice"});
         reached[next] = true;
         if (entry->type != stream_type && entry->type != storage_type)
-          return corrupt("directory entry " + number(next) + " of the root storage is of type " +
-                         number(entry->type) + ", neither a stream nor a storage");
+          return corrupt({"directory entry ", number(next), " of the root storage is of type ",
+                          number(entry->type), ", neither a stream nor a storage"});
         if (out_.entries_.size() + pending.size() >= max_root_entries)
-          return corrupt("the root storage holds more than " + number(max_root_entries) + " entries");
+          return corrupt({"the root storage holds more than ", number(max_root_entries), " entries"});
         next = entry->left;
         pending.push_back(std::move(*entry));
       }
@@ -341,7 +353,7 @@ class compound_file_reader {
       pending.pop_back();
       next = entry.right;
       out_.entries_.push_back({std::move(entry.name), entry.type == stream_type, entry.size});
-      out_.locations_.push_back({entry.start});
+      out_.starts_.push_back(entry.start);
     }
     return no_twins();
   }
@@ -356,7 +368,7 @@ class compound_file_reader {
     }
     std::ranges::sort(names);
     if (const auto twin = std::ranges::adjacent_find(names); twin != names.end())
-      return corrupt("the root storage holds two entries named \"" + printable(*twin) + "\"");
+      return corrupt({"the root storage holds two entries named \"", printable(*twin), "\""});
     return {};
   }
 
@@ -367,20 +379,20 @@ class compound_file_reader {
     compound_file::mini_stream mini;
     mini.size = root.size;
     if (mini.size > out_.file_.size())
-      return corrupt("the mini stream declares " + number(mini.size) + " bytes, more than the file holds");
+      return corrupt({"the mini stream declares ", number(mini.size), " bytes, more than the file holds"});
     if (mini.size > 0) {
-      auto sectors = follow_chain(out_.fat_, root.start, fat_limit(), "the mini stream");
+      auto sectors = follow_chain(out_.fat_, root.start, out_.sector_count_, "the mini stream");
       if (!sectors) return std::unexpected(sectors.error());
       if (sectors->size() != sectors_for(mini.size, out_.shift_))
-        return corrupt("the mini stream's sectors do not match its size");
+        return corrupt({"the mini stream's sectors do not match its size"});
       mini.sectors = std::move(*sectors);
     }
     if (header.mini_fat_start != end_of_chain) {
-      auto sectors = follow_chain(out_.fat_, header.mini_fat_start, fat_limit(), "the mini FAT");
+      auto sectors = follow_chain(out_.fat_, header.mini_fat_start, out_.sector_count_, "the mini FAT");
       if (!sectors) return std::unexpected(sectors.error());
       for (const std::uint32_t sector : *sectors)
         if (!append_sector_numbers(out_.file_, out_.shift_, sector, mini.fat))
-          return corrupt("a sector of the mini FAT runs past the end of the file");
+          return corrupt({"a sector of the mini FAT runs past the end of the file"});
     }
     return mini;
   }
@@ -393,11 +405,13 @@ std::expected<compound_file, workbook_error> compound_file::open(std::span<const
 }
 
 const compound_entry* compound_file::find(std::string_view name) const {
-  const auto found = std::ranges::find_if(entries_, [&](const compound_entry& e) { return same_name(e.name, name); });
+  const auto found =
+      std::ranges::find_if(entries_, [&](const compound_entry& e) { return same_name(e.name, name); });
   return found == entries_.end() ? nullptr : &*found;
 }
 
-std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_stream(std::string_view name) const {
+std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_stream(
+    std::string_view name) const {
   const compound_entry* entry = find(name);
   if (entry == nullptr)
     return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook,
@@ -407,10 +421,10 @@ std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_st
 
 std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_stream(
     const compound_entry& entry, const std::string& label) const {
-  if (!entry.is_stream) return corrupt(label + " is a storage, not a stream");
+  if (!entry.is_stream) return corrupt({label, " is a storage, not a stream"});
   if (entry.size > file_.size())
-    return corrupt(label + " declares " + number(entry.size) + " bytes, more than the file holds");
-  const std::uint32_t start = locations_[static_cast<std::size_t>(&entry - entries_.data())].start;
+    return corrupt({label, " declares ", number(entry.size), " bytes, more than the file holds"});
+  const std::uint32_t start = starts_[static_cast<std::size_t>(&entry - entries_.data())];
   const std::size_t size = static_cast<std::size_t>(entry.size);
   large_vector<std::uint8_t> bytes;
   if (size == 0) return bytes;
@@ -418,10 +432,12 @@ std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_st
   const bool small = size < mini_cutoff;
   if (small && !mini_) return std::unexpected(mini_.error());
   const unsigned unit_shift = small ? mini_shift : shift_;
-  auto chain = small ? follow_chain(mini_->fat, start, sectors_for(mini_->size, mini_shift), label, mini_terms)
-                     : follow_chain(fat_, start, sector_count_, label);
+  auto chain = small
+                   ? follow_chain(mini_->fat, start, sectors_for(mini_->size, mini_shift), label, mini_terms)
+                   : follow_chain(fat_, start, sector_count_, label);
   if (!chain) return std::unexpected(chain.error());
-  if (chain->size() != sectors_for(size, unit_shift)) return corrupt(label + "'s sectors do not match its size");
+  if (chain->size() != sectors_for(size, unit_shift))
+    return corrupt({label, "'s sectors do not match its size"});
   const std::size_t unit = std::size_t{1} << unit_shift;
   for (const std::uint32_t id : *chain) {
     const std::size_t count = std::min(unit, size - bytes.size());
@@ -435,19 +451,20 @@ std::expected<large_vector<std::uint8_t>, workbook_error> compound_file::read_st
     }
     const auto part = sector_bytes(file_, shift_, sector, within, count);
     if (!part)
-      return corrupt(label + " ends after " + number(bytes.size()) + " of its " + number(size) + " bytes");
+      return corrupt({label, " ends after ", number(bytes.size()), " of its ", number(size), " bytes"});
     bytes.insert(bytes.end(), part->begin(), part->end());
   }
   return bytes;
 }
 
-std::expected<large_vector<std::uint8_t>, workbook_error> read_workbook_stream(std::span<const std::uint8_t> file) {
+std::expected<large_vector<std::uint8_t>, workbook_error> read_workbook_stream(
+    std::span<const std::uint8_t> file) {
   auto compound = compound_file::open(file);
   if (!compound) return std::unexpected(compound.error());
   const compound_entry* entry = compound->find("Workbook");
   if (entry == nullptr) entry = compound->find("Book");
   if (entry == nullptr)
-    return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook,
-                                          "the compound file holds no workbook stream"});
+    return std::unexpected(
+        workbook_error{workbook_error::kind::not_a_workbook, "the compound file holds no workbook stream"});
   return compound->read_stream(*entry, "the workbook stream");
 }

@@ -19,8 +19,8 @@
 
 // One entry of the root storage.
 struct compound_entry {
-  std::string name;  // UTF-8
-  bool is_stream;    // else a storage, whose entries are not read
+  std::string name;    // UTF-8
+  bool is_stream;      // else a storage, whose entries are not read
   std::uint64_t size;  // in bytes, for a stream
 };
 
@@ -42,14 +42,11 @@ class compound_file {
   // chain; `label` names it in messages ("the workbook stream"). corrupt
   // when the chain or the size fails a check.
   std::expected<large_vector<std::uint8_t>, workbook_error> read_stream(const compound_entry& entry,
-                                                                       const std::string& label) const;
+                                                                        const std::string& label) const;
   // The same, by name; not_a_workbook when the root has no such stream.
   std::expected<large_vector<std::uint8_t>, workbook_error> read_stream(std::string_view name) const;
 
  private:
-  struct location {
-    std::uint32_t start;  // first sector, or first mini sector for a small stream
-  };
   struct mini_stream {
     std::vector<std::uint32_t> sectors;  // the root entry's chain
     std::uint64_t size = 0;
@@ -57,11 +54,13 @@ class compound_file {
   };
 
   std::span<const std::uint8_t> file_;
-  unsigned shift_ = 9;  // sectors of 1 << shift_ bytes
+  unsigned shift_ = 9;              // sectors of 1 << shift_ bytes
   std::uint32_t sector_count_ = 0;  // sectors after the header, a partial last one included
   std::vector<std::uint32_t> fat_;
   std::vector<compound_entry> entries_;
-  std::vector<location> locations_;  // one for each of entries_
+  // For each of entries_, its first sector (a mini sector for a stream
+  // under 4096 bytes).
+  std::vector<std::uint32_t> starts_;
   // Made when the file is opened but needed only for a small stream: a
   // file whose mini stream is damaged may still hand out its large ones.
   std::expected<mini_stream, workbook_error> mini_;

@@ -16,7 +16,8 @@ using xls_test::bytes;
 
 const std::vector<std::pair<std::string, bytes>>& streams() {
   static const std::vector<std::pair<std::string, bytes>> made = [] {
-    std::vector<std::pair<std::string, bytes>> out{{"Workbook", {}}, {"Tiny", {}}, {"\x05SummaryInformation", {}}, {"Empty", {}}};
+    std::vector<std::pair<std::string, bytes>> out{
+        {"Workbook", {}}, {"Tiny", {}}, {"\x05SummaryInformation", {}}, {"Empty", {}}};
     for (std::size_t i = 0; i < 5000; ++i) out[0].second.push_back(static_cast<std::uint8_t>(i * 7));
     for (std::size_t i = 0; i < 100; ++i) out[1].second.push_back(static_cast<std::uint8_t>(i));
     out[2].second.assign(300, 0x55);
@@ -41,12 +42,18 @@ void put16(bytes& file, std::size_t at, std::uint16_t value) {
 // Field offsets of a version 3 file made by xls_test::compound_file, whose
 // directory, FAT and mini FAT each take one sector.
 std::size_t sector_at(std::uint32_t sector) { return (std::size_t{sector} + 1) * 512; }
-std::size_t entry_at(const bytes& file, std::size_t index) { return sector_at(get32(file, 0x30)) + 128 * index; }
-std::size_t fat_at(const bytes& file, std::uint32_t sector) { return sector_at(get32(file, 0x4C)) + 4 * sector; }
+std::size_t entry_at(const bytes& file, std::size_t index) {
+  return sector_at(get32(file, 0x30)) + 128 * index;
+}
+std::size_t fat_at(const bytes& file, std::uint32_t sector) {
+  return sector_at(get32(file, 0x4C)) + 4 * sector;
+}
 std::size_t mini_fat_at(const bytes& file, std::uint32_t mini_sector) {
   return sector_at(get32(file, 0x3C)) + 4 * mini_sector;
 }
-std::uint32_t start_of(const bytes& file, std::size_t index) { return get32(file, entry_at(file, index) + 0x74); }
+std::uint32_t start_of(const bytes& file, std::size_t index) {
+  return get32(file, entry_at(file, index) + 0x74);
+}
 
 TEST(compound_file, hands_out_every_stream_of_the_root_by_name) {
   for (unsigned shift : {9u, 12u}) {
@@ -103,7 +110,7 @@ TEST(compound_file, refuses_a_container_that_fails_a_check) {
       {"DIFAT sector count", [](bytes& f) { put32(f, 0x48, 17); }, nullptr, kind::corrupt,
        "the compound file's header declares 17 DIFAT sectors; the file holds 15 sectors"},
       {"FAT sector past the end", [](bytes& f) { put32(f, 0x4C, 16); }, nullptr, kind::corrupt,
-       "FAT sector 0 is said to be sector 16, past the 15 there are"},
+       "FAT sector 0 is said to be sector 16, past the 15 sectors of the file"},
       {"FAT sector twice", [](bytes& f) { put32(f, 0x2C, 2), put32(f, 0x50, get32(f, 0x4C)); }, nullptr,
        kind::corrupt, "sector 0 is listed twice as a FAT sector"},
       {"DIFAT chain needed but absent", [](bytes& f) { put32(f, 0x2C, 110); }, nullptr, kind::corrupt,
@@ -112,14 +119,14 @@ TEST(compound_file, refuses_a_container_that_fails_a_check) {
        "the compound file has no directory"},
       {"directory past the end", [](bytes& f) { put32(f, 0x30, 40); }, nullptr, kind::corrupt,
        "the directory's chain names sector 40, past the 15 sectors of the file"},
-      {"directory chain cycle", [](bytes& f) { put32(f, fat_at(f, get32(f, 0x30)), get32(f, 0x30)); }, nullptr,
-       kind::corrupt, "the directory's chain visits sector 1 twice"},
+      {"directory chain cycle", [](bytes& f) { put32(f, fat_at(f, get32(f, 0x30)), get32(f, 0x30)); },
+       nullptr, kind::corrupt, "the directory's chain visits sector 1 twice"},
       {"root of another type", [](bytes& f) { f[entry_at(f, 0) + 0x42] = 1; }, nullptr, kind::corrupt,
        "the compound file's first directory entry is of type 1, not the root"},
       {"root with a sibling", [](bytes& f) { put32(f, entry_at(f, 0) + 0x48, 2); }, nullptr, kind::corrupt,
        "the compound file's root entry has siblings, which a root never has"},
-      {"child past the directory", [](bytes& f) { put32(f, entry_at(f, 0) + 0x4C, 9); }, nullptr, kind::corrupt,
-       "the directory names entry 9; it holds 8"},
+      {"child past the directory", [](bytes& f) { put32(f, entry_at(f, 0) + 0x4C, 9); }, nullptr,
+       kind::corrupt, "the directory names entry 9; it holds 8"},
       {"entry its own sibling", [](bytes& f) { put32(f, entry_at(f, 3) + 0x44, 3); }, nullptr, kind::corrupt,
        "directory entry 3 is reached twice"},
       {"entry back to the root", [](bytes& f) { put32(f, entry_at(f, 3) + 0x48, 0); }, nullptr, kind::corrupt,
@@ -135,20 +142,21 @@ TEST(compound_file, refuses_a_container_that_fails_a_check) {
        nullptr, kind::corrupt, "the root storage holds two entries named \"workbook\""},
       {"mini stream longer than its chain", [](bytes& f) { put32(f, entry_at(f, 0) + 0x78, 4096); }, "Tiny",
        kind::corrupt, "the mini stream's sectors do not match its size"},
-      {"mini stream size past the file", [](bytes& f) { put32(f, entry_at(f, 0) + 0x78, 0xFFFFFFFF); }, "Tiny",
-       kind::corrupt, "the mini stream declares 4294967295 bytes, more than the file holds"},
+      {"mini stream size past the file", [](bytes& f) { put32(f, entry_at(f, 0) + 0x78, 0xFFFFFFFF); },
+       "Tiny", kind::corrupt, "the mini stream declares 4294967295 bytes, more than the file holds"},
       {"stream size past the file", [](bytes& f) { put32(f, entry_at(f, 1) + 0x78, 100000); }, "Workbook",
        kind::corrupt, "the stream \"Workbook\" declares 100000 bytes, more than the file holds"},
-      {"chain into a free sector", [=](bytes& f) { put32(f, fat_at(f, workbook + 2), 0xFFFFFFFF); }, "Workbook",
-       kind::corrupt, "the stream \"Workbook\"'s chain runs into a free sector after 3 sectors"},
+      {"chain into a free sector", [=](bytes& f) { put32(f, fat_at(f, workbook + 2), 0xFFFFFFFF); },
+       "Workbook", kind::corrupt, "the stream \"Workbook\"'s chain runs into a free sector after 3 sectors"},
       {"chain into a marker", [=](bytes& f) { put32(f, fat_at(f, workbook), 0xFFFFFFFD); }, "Workbook",
        kind::corrupt, "the stream \"Workbook\"'s chain runs into the marker 4294967293 after 1 sector"},
-      {"chain past the file", [=](bytes& f) { put32(f, fat_at(f, workbook), 200); }, "Workbook", kind::corrupt,
-       "the stream \"Workbook\"'s chain names sector 200, past the 15 sectors of the file"},
-      {"chain past the FAT", [=](bytes& f) { put32(f, fat_at(f, workbook), 200), f.resize(f.size() + 512 * 200); },
-       "Workbook", kind::corrupt, "the stream \"Workbook\"'s chain names sector 200, past the 128 the FAT describes"},
-      {"chain cycle", [=](bytes& f) { put32(f, fat_at(f, workbook + 3), workbook); }, "Workbook", kind::corrupt,
-       "the stream \"Workbook\"'s chain visits sector " + std::to_string(workbook) + " twice"},
+      {"chain past the file", [=](bytes& f) { put32(f, fat_at(f, workbook), 200); }, "Workbook",
+       kind::corrupt, "the stream \"Workbook\"'s chain names sector 200, past the 15 sectors of the file"},
+      {"chain past the FAT",
+       [=](bytes& f) { put32(f, fat_at(f, workbook), 200), f.resize(f.size() + 512 * 200); }, "Workbook",
+       kind::corrupt, "the stream \"Workbook\"'s chain names sector 200, past the 128 the FAT describes"},
+      {"chain cycle", [=](bytes& f) { put32(f, fat_at(f, workbook + 3), workbook); }, "Workbook",
+       kind::corrupt, "the stream \"Workbook\"'s chain visits sector " + std::to_string(workbook) + " twice"},
       {"chain longer than the size", [](bytes& f) { put32(f, entry_at(f, 1) + 0x78, 4500); }, "Workbook",
        kind::corrupt, "the stream \"Workbook\"'s sectors do not match its size"},
       {"file cut inside the stream", [](bytes& f) { f.resize(f.size() - 300); }, "Workbook", kind::corrupt,
@@ -156,7 +164,8 @@ TEST(compound_file, refuses_a_container_that_fails_a_check) {
       {"mini chain cycle", [=](bytes& f) { put32(f, mini_fat_at(f, tiny + 1), tiny); }, "Tiny", kind::corrupt,
        "the stream \"Tiny\"'s chain visits mini sector " + std::to_string(tiny) + " twice"},
       {"mini chain past the mini stream", [](bytes& f) { put32(f, entry_at(f, 2) + 0x74, 100); }, "Tiny",
-       kind::corrupt, "the stream \"Tiny\"'s chain names mini sector 100, past the 7 mini sectors of the mini stream"},
+       kind::corrupt,
+       "the stream \"Tiny\"'s chain names mini sector 100, past the 7 mini sectors of the mini stream"},
       {"mini FAT past the end", [](bytes& f) { put32(f, 0x3C, 99); }, "Tiny", kind::corrupt,
        "the mini FAT's chain names sector 99, past the 15 sectors of the file"},
   };
@@ -207,7 +216,8 @@ TEST(compound_file, reads_the_high_half_of_a_size_only_in_version_4) {
       EXPECT_EQ(read->size(), 5000u);
     } else {
       ASSERT_FALSE(read);
-      EXPECT_EQ(read.error().detail, "the workbook stream declares 4294972296 bytes, more than the file holds");
+      EXPECT_EQ(read.error().detail,
+                "the workbook stream declares 4294972296 bytes, more than the file holds");
     }
   }
 }
@@ -228,7 +238,8 @@ TEST(compound_file, survives_every_cut_and_flipped_byte) {
   for (unsigned shift : {9u, 12u}) {
     SCOPED_TRACE(shift);
     const bytes data = xls_test::compound_file(streams(), shift);
-    for (std::size_t size = 0; size < data.size(); size += shift == 9 ? 1 : 7) open_all(std::span(data).first(size));
+    for (std::size_t size = 0; size < data.size(); size += shift == 9 ? 1 : 7)
+      open_all(std::span(data).first(size));
     bytes damaged = data;
     for (std::size_t at = 0; at < data.size(); ++at) {
       if (at % 4096 >= 512) continue;

@@ -32,8 +32,8 @@ using xls_test::bytes;
 // What a reader made of one file.
 struct reading {
   bool opened = false;
-  std::vector<std::string> names;            // the root's entries, sorted
-  std::optional<bytes> workbook;             // the Workbook or Book stream, read whole
+  std::vector<std::string> names;  // the root's entries, sorted
+  std::optional<bytes> workbook;   // the Workbook or Book stream, read whole
 };
 
 struct sample {
@@ -106,10 +106,12 @@ std::vector<reading> read_olefile(const std::vector<sample>& samples) {
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const auto path = dir / "in" / std::to_string(i);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples[i].data.data()), static_cast<std::streamsize>(samples[i].data.size()));
+        .write(reinterpret_cast<const char*>(samples[i].data.data()),
+               static_cast<std::streamsize>(samples[i].data.size()));
     arguments.push_back(path.string());
   }
-  const process_result run = run_process("/usr/bin/python3", arguments, std::nullopt, std::chrono::seconds(120));
+  const process_result run =
+      run_process("/usr/bin/python3", arguments, std::nullopt, std::chrono::seconds(120));
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<reading> out(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -143,12 +145,15 @@ std::vector<sample> samples() {
       if (bytes data = read_file(path); is_compound_file(data))
         out.push_back({label + std::filesystem::relative(path, top).string(), std::move(data)});
   };
-  for (const char* top : {"examples", "tests", "fuzz", "bench"}) add_tree(source_path(top), std::string(top) + "/");
+  for (const char* top : {"examples", "tests", "fuzz", "bench"})
+    add_tree(source_path(top), std::string(top) + "/");
   add_tree(HOSTILE_CORPUS_DIR, "hostile/");
   // Layouts the committed files lack: 4096-byte sectors, many entries, small and empty streams.
   const bytes stream = xls_test::fixture("lo_cells.xls");
-  std::vector<std::pair<std::string, bytes>> streams{{"Workbook", bytes(5000, 0x42)}, {"Tiny", bytes(1, 1)},
-                                                     {"Empty", {}}, {"\x05SummaryInformation", bytes(300, 2)}};
+  std::vector<std::pair<std::string, bytes>> streams{{"Workbook", bytes(5000, 0x42)},
+                                                     {"Tiny", bytes(1, 1)},
+                                                     {"Empty", {}},
+                                                     {"\x05SummaryInformation", bytes(300, 2)}};
   for (int i = 0; i < 20; ++i) streams.push_back({"S" + std::to_string(i), bytes(64 * i + 1, 3)});
   out.push_back({"made/version-3", xls_test::compound_file(streams, 9)});
   out.push_back({"made/version-4", xls_test::compound_file(streams, 12)});
@@ -200,7 +205,8 @@ TEST(ole_oracle, agrees_with_libgsf_and_olefile_on_every_compound_file) {
       }
     }
     if (ours.workbook.has_value() != gsf.workbook.has_value())
-      parted[files[i].name] = "ours " + summary(ours) + "; libgsf " + summary(gsf) + "; olefile " + summary(olefile[i]);
+      parted[files[i].name] =
+          "ours " + summary(ours) + "; libgsf " + summary(gsf) + "; olefile " + summary(olefile[i]);
   }
   std::printf("%zu compound files; workbook streams compared with libgsf on %d, with olefile on %d\n",
               files.size(), compared["libgsf"], compared["olefile"]);
@@ -210,7 +216,8 @@ TEST(ole_oracle, agrees_with_libgsf_and_olefile_on_every_compound_file) {
     SCOPED_TRACE(known.sample);
     const auto found = parted.find(known.sample);
     ASSERT_NE(found, parted.end()) << "the readers now agree";
-    EXPECT_EQ(found->second, std::string("ours ") + known.ours + "; libgsf " + known.gsf + "; olefile " + known.olefile);
+    EXPECT_EQ(found->second,
+              std::string("ours ") + known.ours + "; libgsf " + known.gsf + "; olefile " + known.olefile);
     parted.erase(found);
   }
   for (const auto& [name, how] : parted) ADD_FAILURE() << name << ": " << how;

@@ -175,14 +175,16 @@ bytes compound_file(const std::vector<std::pair<std::string, bytes>>& streams, u
     fields out;
     name_field(out, name).u8(type).u8(1).u32(left).u32(right).u32(child);
     for (int i = 0; i < 36; ++i) out.u8(0);
-    return bytes(out.u32(start).u32(static_cast<std::uint32_t>(size)).u32(static_cast<std::uint32_t>(size >> 32)));
+    return bytes(
+        out.u32(start).u32(static_cast<std::uint32_t>(size)).u32(static_cast<std::uint32_t>(size >> 32)));
   };
-  bytes directory = entry("Root Entry", 5, no_entry, no_entry, top, mini_stream.empty() ? end_of_chain : mini_stream_start,
-                          mini_stream.size());
+  bytes directory = entry("Root Entry", 5, no_entry, no_entry, top,
+                          mini_stream.empty() ? end_of_chain : mini_stream_start, mini_stream.size());
   for (std::size_t i = 0; i < streams.size(); ++i)
     append(directory, entry(streams[i].first, 2, links[i + 1].first, links[i + 1].second, no_entry, starts[i],
                             streams[i].second.size()));
-  std::copy(directory.begin(), directory.end(), large.body.begin() + static_cast<std::ptrdiff_t>(directory_at));
+  std::copy(directory.begin(), directory.end(),
+            large.body.begin() + static_cast<std::ptrdiff_t>(directory_at));
   large.fat.resize(fat_sectors * (sector / 4), 0xFFFFFFFF);
   for (std::size_t i = 0; i < large.fat.size(); ++i) {
     const bytes id = fields().u32(large.fat[i]);
@@ -192,7 +194,11 @@ bytes compound_file(const std::vector<std::pair<std::string, bytes>>& streams, u
   fields header;
   header.raw({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
   for (int i = 0; i < 16; ++i) header.u8(0);
-  header.u16(0x3E).u16(sector_shift == 9 ? 3 : 4).u16(0xFFFE).u16(static_cast<std::uint16_t>(sector_shift)).u16(6);
+  header.u16(0x3E)
+      .u16(sector_shift == 9 ? 3 : 4)
+      .u16(0xFFFE)
+      .u16(static_cast<std::uint16_t>(sector_shift))
+      .u16(6);
   for (int i = 0; i < 6; ++i) header.u8(0);
   header.u32(sector_shift == 9 ? 0 : static_cast<std::uint32_t>(directory_sectors))
       .u32(static_cast<std::uint32_t>(fat_sectors))
@@ -203,16 +209,15 @@ bytes compound_file(const std::vector<std::pair<std::string, bytes>>& streams, u
       .u32(static_cast<std::uint32_t>(mini_fat_sectors))
       .u32(end_of_chain)
       .u32(0);
-  for (std::size_t i = 0; i < 109; ++i) header.u32(i < fat_sectors ? static_cast<std::uint32_t>(i) : 0xFFFFFFFF);
+  for (std::size_t i = 0; i < 109; ++i)
+    header.u32(i < fat_sectors ? static_cast<std::uint32_t>(i) : 0xFFFFFFFF);
   bytes file = header;
   file.resize(sector);
   append(file, large.body);
   return file;
 }
 
-std::string source_path(const std::string& relative) {
-  return std::string(O2T_SOURCE_DIR) + "/" + relative;
-}
+std::string source_path(const std::string& relative) { return std::string(O2T_SOURCE_DIR) + "/" + relative; }
 
 std::string fixture_path(const std::string& name) { return source_path("tests/fixtures/xls/" + name); }
 
