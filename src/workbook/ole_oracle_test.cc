@@ -62,6 +62,23 @@ struct g_object_deleter {
 
 void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// libgsf makes an entry for each sibling of the root and, having no
+// parent to hang it on, never frees it (the sanitizer build reports the
+// leak). The tool refused such files before asking libgsf; so does this.
+bool root_has_siblings(const bytes& file) {
+  if (file.size() < 512) return false;
+  const unsigned shift = file[0x1E] | file[0x1F] << 8;
+  if (shift != 9 && shift != 12) return false;
+  const std::uint64_t root = (std::uint64_t{file[0x30] | file[0x31] << 8 | file[0x32] << 16 |
+                                            static_cast<std::uint32_t>(file[0x33]) << 24} +
+                              1)
+                             << shift;
+  if (root + 0x4C > file.size()) return false;
+  for (std::size_t i = 0; i < 8; ++i)
+    if (file[root + 0x44 + i] != 0xFF) return true;
+  return false;
+}
+
 reading read_gsf(const bytes& data) {
   static const bool quiet = [] {
     g_log_set_default_handler(drop_message, nullptr);
@@ -70,6 +87,7 @@ reading read_gsf(const bytes& data) {
   }();
   (void)quiet;
   reading out;
+  if (root_has_siblings(data)) return out;
   std::unique_ptr<GsfInput, g_object_deleter> source(
       gsf_input_memory_new(data.data(), static_cast<gsf_off_t>(data.size()), FALSE));
   std::unique_ptr<GsfInfile, g_object_deleter> root(gsf_infile_msole_new(source.get(), nullptr));
