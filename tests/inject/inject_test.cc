@@ -55,7 +55,7 @@ std::string call_name(const std::string& logged) {
 }
 
 std::string library_of(const std::string& call) {
-  for (const char* prefix : {"curl", "iconv", "zip", "gsf", "xml"})
+  for (const char* prefix : {"curl", "iconv", "zip", "xml"})
     if (call.starts_with(prefix)) return prefix;
   return "?";
 }

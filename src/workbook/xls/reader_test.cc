@@ -163,7 +163,7 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
       {"lo_cells_encrypted.xls", kind::encrypted, "the workbook is protected by a password"},
       {"crafted_unpaired_surrogate.xls", kind::corrupt,
        "SST record at offset 428: string 0: character 0 of a string is an unpaired surrogate"},
-      {"lo_cells_truncated.xls", kind::corrupt, "the compound file is damaged: Problems reading directory"},
+      {"lo_cells_truncated.xls", kind::corrupt, "the directory's chain names sector 11, past the 6 sectors of the file"},
       {"crafted_biff4.xls", kind::unsupported, "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"},
       // Its one sheet is a chart: the run would create the domain and send nothing.
       {"crafted_no_worksheet.xls", kind::no_worksheet, "the workbook holds no worksheet"},
@@ -217,7 +217,8 @@ TEST(xls_reader, a_stream_size_that_does_not_fit_its_sectors_is_refused) {
     std::uint64_t size;
     const char* detail;
   } cases[] = {
-      {100, "the workbook stream's sectors do not match its size"},
+      // Under 4096 bytes a stream is looked for in the mini stream, which this file lacks.
+      {100, "the workbook stream's chain names mini sector 0, past the 0 mini sectors of the mini stream"},
       {std::uint64_t{1} << 62, "the workbook stream is empty"},  // a v3 file: the low half counts
   };
   for (const auto& c : cases) {
@@ -340,6 +341,18 @@ TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
     ASSERT_TRUE(whole) << whole.error().detail;
     for (std::size_t size = 0; size < file.size(); ++size)
       (void)read_xls(std::span(file).first(size));
+  }
+
+  // Flips anywhere in a file whose workbook stream sits in the mini
+  // stream: the header, the FAT, the mini FAT, the directory, the stream.
+  bytes sample = xls_test::source_bytes("examples/sample-export.xls");
+  ASSERT_TRUE(read_xls(sample));
+  for (std::size_t at = 0; at < sample.size(); ++at) {
+    for (std::uint8_t flip : {0x01, 0xFF}) {
+      sample[at] ^= flip;
+      (void)read_xls(sample);
+      sample[at] ^= flip;
+    }
   }
 
   // Cuts and flips inside the stream, in an intact container, reach every
