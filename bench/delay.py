@@ -4,7 +4,7 @@ them, and nginx's and dnsmasq's logs read back for what each run made
 the servers see. The link, the servers and the builds are bench/delay's.
 
   delay.py measure    every client, interleaved rounds: ms and RTTs a record
-  delay.py addresses  the tool alone, once, with the name's addresses as set
+  delay.py addresses  the tool (and the baseline) once, with the name's addresses as set
   delay.py resolver   every client once, the name only in DNS: queries a run
 """
 
@@ -152,13 +152,15 @@ def measure(a):
 
 def addresses(a):
     idle = ping(a.server, 10)
-    name, argv = clients(a, with_loop=False)[0]
-    seconds, status, figures, under_load = run_once(argv, a)
-    per = 1000 * seconds / a.requests
-    progress(f"{a.label}: {name} {seconds:.2f} s, status {status}")
-    served = ", ".join(f"{n:,} over {family}" for family, n in sorted(figures["by_address"].items()))
-    print(f"- {a.label} ({name}, RTT {a.rtt} ms, ping {idle:.2f} ms): status {status}, {per:.1f} ms a record = "
-          f"{per / idle:.2f} RTT; {s2_text([figures], a.requests)}; {served}.")
+    for name, argv in clients(a, with_loop=False):
+        if not name.startswith("orvik2telmaro"):
+            continue
+        seconds, status, figures, under_load = run_once(argv, a)
+        per = 1000 * seconds / a.requests
+        progress(f"{a.label}: {name} {seconds:.2f} s, status {status}")
+        served = ", ".join(f"{n:,} over {family}" for family, n in sorted(figures["by_address"].items()))
+        print(f"- {a.label} ({name}, RTT {a.rtt} ms, ping {idle:.2f} ms): status {status}, {per:.1f} ms a record = "
+              f"{per / idle:.2f} RTT; {s2_text([figures], a.requests)}; {served}.")
 
 
 def resolver(a):

@@ -87,6 +87,12 @@ void connection_ahead::open(const socket_address& where, clock_type::duration co
   connect_deadline_ = clock_type::now() + connect_timeout;
 }
 
+// libcurl 7.88.1 calls connect() on the socket it is handed even when the
+// socket-option callback says it is connected already. Linux answers the
+// first connect() after a non-blocking connect has completed with 0, and
+// libcurl carries on as connected; a third would get EISCONN, which
+// libcurl takes for a failed address. So the check before the hand-over
+// polls and never calls connect() itself.
 int connection_ahead::take(const socket_address& where) {
   if (!socket_ || !(where == where_)) return -1;
   unique_fd taken = std::move(socket_);
