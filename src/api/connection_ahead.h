@@ -6,13 +6,17 @@
 // calling thread by a non-blocking connect, which the kernel completes
 // while libcurl waits for the current reply.
 //
-// socket_hooks is how libcurl gets it: every socket of a transfer is made
-// in libcurl's open-socket callback, which hands over the connection opened
-// ahead when it goes to the address libcurl asks for; the socket-option
-// callback then tells libcurl it is connected already. With happy eyeballs
-// (IPv6 and IPv4) or a name of several addresses, libcurl asks for one
-// address after another and takes the connection at the first that is its
-// address; the others get sockets of their own, connected by libcurl.
+// socket_hooks is how libcurl gets it. Every socket of a transfer is made
+// in libcurl's open-socket callback, which hands over the connection
+// opened ahead when it goes to the address libcurl asks for, and the
+// socket-option callback then tells libcurl it is connected already. The
+// pre-request callback, once the request's own connection is up, opens
+// the one for the next request to the address that connection went to.
+// With happy eyeballs (IPv6 and IPv4) or a name of several addresses,
+// libcurl asks for one address after another and is handed the connection
+// opened ahead when it asks for that connection's address; every other
+// address gets a socket of its own, connected by libcurl, so an address
+// that refuses costs each request what it cost without one opened ahead.
 #pragma once
 
 #include <curl/curl.h>
