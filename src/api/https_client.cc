@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -83,7 +84,7 @@ bool handshake_unfinished(CURL* handle) {
 }
 
 bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, const std::string& body,
-               curl_slist* headers, reply_sink& sink, char* error_buffer) {
+               curl_slist* headers, reply_sink& sink, char* error_buffer, socket_hooks& sockets) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK; };
   set(CURLOPT_ERRORBUFFER, error_buffer);
@@ -106,7 +107,6 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_CA_CACHE_TIMEOUT, trust_store_cache_seconds);
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
-  set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   set(CURLOPT_CONNECTTIMEOUT, endpoint.connect_timeout_seconds);
   set(CURLOPT_TIMEOUT, endpoint.request_timeout_seconds);
   set(CURLOPT_POST, 1L);
@@ -115,7 +115,7 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, collect_reply);
   set(CURLOPT_WRITEDATA, &sink);
-  return ok;
+  return ok && sockets.install(h);
 }
 
 }  // namespace
@@ -133,6 +133,22 @@ https_client::https_client(api_endpoint endpoint)
     : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}
 
 post_result https_client::post_form(const std::string& url, const std::string& body) const {
+  bool took_ahead = false;
+  post_result result = post_once(url, body, took_ahead);
+  // A connection opened ahead can have been closed by the server in the
+  // moment between its check and the request's first byte. A failure on it
+  // before the TLS handshake was over has sent nothing and tells nothing of
+  // the service, so the request goes out once more, on a connection of its
+  // own. A certificate that failed is the peer's answer, not the
+  // connection's: that stands.
+  if (!result && took_ahead && result.error().nothing_sent &&
+      result.error().what != transfer_failure::kind::certificate &&
+      result.error().what != transfer_failure::kind::timeout)
+    result = post_once(url, body, took_ahead);
+  return result;
+}
+
+post_result https_client::post_once(const std::string& url, const std::string& body, bool& took_ahead) const {
   using kind = transfer_failure::kind;
   CURL* handle = handle_.get();
   if (!handle) return std::unexpected(transfer_failure{kind::other, true, "libcurl could not start a transfer"});
@@ -142,17 +158,18 @@ post_result https_client::post_form(const std::string& url, const std::string& b
 
   reply_sink sink;
   char error_buffer[CURL_ERROR_SIZE] = {};
+  sockets_.start_transfer(another_follows_, std::chrono::seconds(endpoint_.connect_timeout_seconds));
   // Every option is set again for each request, so nothing of the last one
   // (its body, its reply buffer) can leak into this one.
-  if (!configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer))
-    return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
-
-  const CURLcode code = curl_easy_perform(handle);
+  const bool configured = configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer, sockets_);
+  const CURLcode code = configured ? curl_easy_perform(handle) : CURLE_OK;
+  took_ahead = sockets_.end_transfer();
   // The handle outlives this call; leave it pointing at nothing of ours.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  if (!configured) return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
   if (code != CURLE_OK) {
     transfer_failure failure{sink.overflowed ? kind::too_large : classify(code), false,
                              error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};

@@ -43,13 +43,14 @@ void print_unfinished(const std::vector<unfinished_record>& unfinished) {
 // whose header is not the export's, or when a request failure means no
 // further request may go out.
 int send_sheets(const workbook& book, const options& given, const https_client& client,
-                const run_settings& settings) {
+                const run_settings& settings, std::size_t rows_to_send) {
   std::vector<unfinished_record> unfinished;
   for (const sheet& current : book.sheets) {
     sheet_row_reader rows(current);
     if (check_if_orvik(rows.row(0)) != 1) return exit_failed;
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
       const std::vector<cell_value>& row_value = rows.row(row);
+      client.set_another_request_follows(--rows_to_send > 0);
       const send_outcome outcome =
           message_handle(row_value, given.login_token, given.domain_name, client, row_origin{current.name(), row});
       if (outcome == send_outcome::failed_stop_run) return exit_failed;
@@ -142,9 +143,12 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
   print_input_warnings(given);
   if (given.preview) return preview_sheets(*book, given);
 
+  std::size_t rows_to_send = 0;
+  for (const sheet& current : book->sheets) rows_to_send += current.row_count() > 1 ? current.row_count() - 1 : 0;
   const https_client client(settings.service);
+  client.set_another_request_follows(rows_to_send > 0);
   if (send_domain(domain_form(given), client) == send_outcome::failed_stop_run) return exit_failed;
-  return send_sheets(*book, given, client, settings);
+  return send_sheets(*book, given, client, settings, rows_to_send);
 }
 
 }  // namespace
