@@ -56,9 +56,9 @@ TEST(network_faults, end_in_bounded_time_with_a_message_and_never_send_twice) {
       {"a header line of hundreds of KiB", {}, "huge_header", "Domain.Create", 1,
        "Error: 创建域名的请求未能完成（", 1},
       {"a stalled reply", {}, "stall", "Domain.Create", 1, "Error: 创建域名的请求未能完成（等待服务器回复超时：", 1},
-      {"redirect to plain HTTP, not followed", {}, "redirect_http", "Domain.Create", 0,
+      {"redirect to plain HTTP, not followed", {}, "redirect_http", "Domain.Create", 1,
        R"({"status":{"code":"-9","message":"Service fault: moved to plain HTTP"}})", 3},
-      {"307 to another host, not followed", {}, "redirect_307", "Domain.Create", 0,
+      {"307 to another host, not followed", {}, "redirect_307", "Domain.Create", 1,
        R"({"status":{"code":"-9","message":"Service fault: moved to another host"}})", 3},
   };
   const std::string path = export_of_two();
@@ -106,7 +106,7 @@ TEST(network_faults, refused_connection_is_tried_again_then_named) {
       {base, ca, "--timeout=3", "-t", "12345,fault-secret", "-d", "example.com", "-f", export_of_two()});
   EXPECT_EQ(result.exit_status, 1);
   const std::vector<std::string> lines = split_lines(gbk_to_utf8(result.out));
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 4u + 5u);  // then the recap: nothing sent, three requests listed
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string wait = std::to_string(1 << i);
     EXPECT_EQ(lines[i].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0), 0u) << lines[i];
@@ -145,7 +145,7 @@ TEST(network_faults, refused_connection_that_comes_back_sends_the_form_once) {
   std::size_t notices = 0;
   while (notices < lines.size() && lines[notices].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0) == 0) ++notices;
   EXPECT_GE(notices, 1u);
-  ASSERT_EQ(lines.size(), notices + 3u + 3u) << gbk_to_utf8(result.out);
+  ASSERT_EQ(lines.size(), notices + 3u + 3u + 2u) << gbk_to_utf8(result.out);
   for (std::size_t i = notices; i < notices + 3; ++i)
     EXPECT_NE(lines[i].find("completely success"), std::string::npos) << lines[i];
   const auto requests = sandbox->requests();

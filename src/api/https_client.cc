@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -32,6 +33,17 @@ std::size_t collect_reply(char* data, std::size_t size, std::size_t count, void*
   return bytes;
 }
 
+struct watch_call {
+  const transfer_watch* watch;
+  std::chrono::steady_clock::time_point started;
+};
+
+int ask_watch(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* call = static_cast<const watch_call*>(user);
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - call->started;
+  return call->watch->keep_going(waited.count()) ? 0 : 1;  // non-zero aborts the transfer
+}
+
 transfer_failure::kind classify(CURLcode code) {
   using kind = transfer_failure::kind;
   switch (code) {
@@ -59,6 +71,8 @@ transfer_failure::kind classify(CURLcode code) {
       return kind::tls;
     case CURLE_OPERATION_TIMEDOUT:
       return kind::timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kind::aborted;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
@@ -83,7 +97,7 @@ bool handshake_unfinished(CURL* handle) {
 }
 
 bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, const std::string& body,
-               curl_slist* headers, reply_sink& sink, char* error_buffer) {
+               curl_slist* headers, reply_sink& sink, char* error_buffer, watch_call* watch) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK; };
   set(CURLOPT_ERRORBUFFER, error_buffer);
@@ -115,6 +129,11 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, collect_reply);
   set(CURLOPT_WRITEDATA, &sink);
+  // libcurl calls the progress function from its wait loop too, so a
+  // stalled reply still lets the watch abandon the request.
+  set(CURLOPT_NOPROGRESS, watch ? 0L : 1L);
+  set(CURLOPT_XFERINFOFUNCTION, watch ? ask_watch : nullptr);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(watch));
   return ok;
 }
 
@@ -132,7 +151,8 @@ bool curl_ready() {
 https_client::https_client(api_endpoint endpoint)
     : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}
 
-post_result https_client::post_form(const std::string& url, const std::string& body) const {
+post_result https_client::post_form(const std::string& url, const std::string& body,
+                                     const transfer_watch* watch) const {
   using kind = transfer_failure::kind;
   CURL* handle = handle_.get();
   if (!handle) return std::unexpected(transfer_failure{kind::other, true, "libcurl could not start a transfer"});
@@ -144,7 +164,8 @@ post_result https_client::post_form(const std::string& url, const std::string& b
   char error_buffer[CURL_ERROR_SIZE] = {};
   // Every option is set again for each request, so nothing of the last one
   // (its body, its reply buffer) can leak into this one.
-  if (!configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer))
+  watch_call call{watch, std::chrono::steady_clock::now()};
+  if (!configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer, watch ? &call : nullptr))
     return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
 
   const CURLcode code = curl_easy_perform(handle);
@@ -153,6 +174,7 @@ post_result https_client::post_form(const std::string& url, const std::string& b
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
   if (code != CURLE_OK) {
     transfer_failure failure{sink.overflowed ? kind::too_large : classify(code), false,
                              error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};

@@ -30,6 +30,7 @@ struct transfer_failure {
     timeout,      // no complete reply within the time allowed
     broken,       // the connection broke before the reply was complete
     too_large,    // the reply was larger than max_reply_bytes
+    aborted,      // abandoned because the caller's watch said so
     other,
   };
   kind what;
@@ -49,6 +50,18 @@ struct curl_easy_deleter {
 };
 using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
 
+// Asked about ten times a second while a request is under way (and while
+// post_with_retries waits to try again), with the seconds since the request
+// began; answering false abandons the request at once, as a failure of kind
+// aborted. This is how a run stops on a signal and keeps its progress line.
+class transfer_watch {
+ public:
+  virtual bool keep_going(double seconds_waiting) const = 0;
+
+ protected:
+  ~transfer_watch() = default;
+};
+
 class https_client {
  public:
   // Initialises libcurl for the process on first use.
@@ -56,7 +69,8 @@ class https_client {
 
   const api_endpoint& endpoint() const { return endpoint_; }
 
-  post_result post_form(const std::string& url, const std::string& body) const;
+  post_result post_form(const std::string& url, const std::string& body,
+                        const transfer_watch* watch = nullptr) const;
 
  private:
   api_endpoint endpoint_;

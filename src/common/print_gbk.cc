@@ -14,6 +14,8 @@ namespace {
 console_encoding current_encoding = console_encoding::gbk;
 std::string* capture_target = nullptr;
 bool failed = false;
+bool write_failed = false;
+console_line_hook line_hook;
 bool buffered = false;
 std::string pending;  // lines collected while buffered
 std::vector<std::string> secrets;
@@ -29,7 +31,7 @@ std::string without_secrets(std::string_view text) {
   return out;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_all_raw(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -41,6 +43,15 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// Standard output, with the line hook around the write.
+bool write_all(int fd, std::string_view bytes) {
+  if (line_hook.before) line_hook.before();
+  const bool written = write_all_raw(fd, bytes);
+  if (!written) write_failed = true;
+  if (line_hook.after) line_hook.after();
+  return written;
+}
+
 }  // namespace
 
 void set_console_encoding(console_encoding encoding) { current_encoding = encoding; }
@@ -50,6 +61,25 @@ void hide_in_console(std::string secret) {
 }
 
 bool console_failed() { return failed; }
+
+bool console_write_failed() { return write_failed; }
+
+void set_console_line_hook(console_line_hook hook) { line_hook = hook; }
+
+void append_console_text(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  if (current_encoding == console_encoding::utf8) {
+    append_replacing_invalid_utf8(out, text);
+    return;
+  }
+  if (append_gbk(out, text) == 0) return;
+  out.resize(start);
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t length = std::max<std::size_t>(utf8_char_length(rest), 1);
+    out += length == 1 && static_cast<unsigned char>(rest[0]) < 0x80 ? rest[0] : '?';
+    rest.remove_prefix(length);
+  }
+}
 
 void set_console_buffered(bool on) {
   if (!on) flush_console();
@@ -105,6 +135,7 @@ scoped_console_capture::scoped_console_capture()
     : previous_(capture_target),
       previous_encoding_(current_encoding),
       previous_failed_(failed),
+      previous_write_failed_(write_failed),
       previous_secret_count_(secrets.size()),
       previous_buffered_(buffered) {
   capture_target = &bytes_;
@@ -116,5 +147,6 @@ scoped_console_capture::~scoped_console_capture() {
   capture_target = previous_;
   current_encoding = previous_encoding_;
   failed = previous_failed_;
+  write_failed = previous_write_failed_;
   secrets.resize(previous_secret_count_);
 }

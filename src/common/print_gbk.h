@@ -31,6 +31,24 @@ void hide_in_console(std::string secret);
 // True once a line could not be converted or written in full.
 bool console_failed();
 
+// True once a write to standard output failed or fell short (a closed pipe,
+// a full disk): from then on nobody sees what the tool prints.
+bool console_write_failed();
+
+// Called before each line (or collected block) goes to standard output and
+// after it has gone, so that a status line drawn on the terminal can be
+// erased first and drawn again afterwards. Null clears it. Not called for
+// captured output.
+struct console_line_hook {
+  void (*before)() = nullptr;
+  void (*after)() = nullptr;
+};
+void set_console_line_hook(console_line_hook hook);
+
+// `utf8_text` as the console's encoding writes it (GBK or UTF-8), without
+// a line break, appended to `out`; a character with no GBK form as "?".
+void append_console_text(std::string& out, std::string_view utf8_text);
+
 // Sends the lines of its lifetime to a string instead of standard output
 // and restores the previous state afterwards. Used by tests.
 class scoped_console_capture {
@@ -48,6 +66,7 @@ class scoped_console_capture {
   std::string* previous_;
   console_encoding previous_encoding_;
   bool previous_failed_;
+  bool previous_write_failed_;
   std::size_t previous_secret_count_;
   bool previous_buffered_;
 };
