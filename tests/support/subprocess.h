@@ -26,7 +26,7 @@ struct process_result {
 // so that it has no controlling terminal (and draws no progress line on
 // the terminal the tests run from).
 struct spawn_options {
-  std::optional<std::string> input;  // fed to standard input; else /dev/null
+  std::optional<std::string> input = std::nullopt;  // fed to standard input; else /dev/null
   std::chrono::milliseconds limit = std::chrono::seconds(60);  // killed after it
   std::function<void(pid_t)> every_200_ms = {};
   // Standard output: a pipe read into process_result::out, unless one of these:
