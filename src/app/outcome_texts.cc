@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdint>
 
 #include "app/texts.h"
 #include "common/utf8.h"
@@ -8,15 +9,17 @@ namespace {
 
 constexpr std::string_view expected_titles = "主机记录 | 类型 | TTL | 记录值 | 优先级 | 线路";
 
-// A reply heading stays one readable line: line breaks and other control
-// characters become spaces, and past this many characters it is cut.
+// A reply heading stays one readable line: past this many characters it
+// is cut.
 constexpr std::size_t reply_shown_characters = 160;
 
-std::string one_line(std::string_view reply) {
+// `text` on one line: line breaks and other control characters become
+// spaces; past `limit` characters it is cut, never inside a character.
+std::string one_line(std::string_view text, std::size_t limit = reply_shown_characters) {
   std::string out;
   std::size_t characters = 0;
-  for (std::string_view rest = reply; !rest.empty(); ++characters) {
-    if (characters == reply_shown_characters) {
+  for (std::string_view rest = text; !rest.empty(); ++characters) {
+    if (characters == limit) {
       out += "…";
       break;
     }
@@ -87,14 +90,16 @@ std::string recap_record_line(row_origin origin, std::string_view host, std::str
                               std::string_view line, std::string_view value) {
   std::string text = "\t";
   append_row_place(text, origin);
+  // A cell may hold line breaks; the list keeps one line a row.
+  constexpr std::size_t whole = SIZE_MAX;
   text += ": 主机记录 ";
-  text += host;
+  text += one_line(host, whole);
   text += ", 类型 ";
-  text += type;
+  text += one_line(type, whole);
   text += ", 线路 ";
-  text += line;
+  text += one_line(line, whole);
   text += ", 记录值 ";
-  text += value;
+  text += one_line(value, whole);
   return text;
 }
 
