@@ -186,7 +186,8 @@ struct terminal_run {
 // called with the terminal's master side and what it showed so far, every
 // time more arrives; it may write to it (Ctrl-C is "\x03").
 terminal_run run_on_terminal(const std::vector<std::string>& arguments,
-                             const std::function<void(int master, const std::string& shown)>& on_terminal) {
+                             const std::function<void(int master, const std::string& shown)>& on_terminal,
+                             bool output_on_terminal = false) {
   terminal_run result;
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -211,7 +212,7 @@ terminal_run run_on_terminal(const std::vector<std::string>& arguments,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    dup2(out_pipe[1], STDOUT_FILENO);
+    if (!output_on_terminal) dup2(out_pipe[1], STDOUT_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -283,4 +284,42 @@ TEST(run_endings, ctrl_c_on_the_terminal_while_a_reply_stalls) {
   EXPECT_TRUE(has_line(lines, signal_stop_message(SIGINT)));
   EXPECT_TRUE(has_line(lines, recap_counts_line({.sent = 4, .succeeded = 3, .unknown = 1, .not_sent = 3})))
       << gbk_to_utf8(run.out);
+}
+
+namespace {
+
+// The terminal's bytes without the status line: every draw ("\r\e[K" and
+// its text) up to the erase that follows it, and that erase.
+std::string without_status_line(const std::string& shown) {
+  constexpr std::string_view erase = "\r\033[K";
+  std::string out;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t next = shown.find(erase, at);
+    out += shown.substr(at, next - at);
+    if (next == std::string::npos) break;
+    at = next + erase.size();
+    // A draw's text runs to the next erase; a lone erase is followed by a line.
+    const std::size_t following = shown.find(erase, at);
+    const std::size_t line_break = shown.find('\n', at);
+    if (following != std::string::npos && (line_break == std::string::npos || following < line_break)) at = following;
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) lines += out[i];
+  return lines;
+}
+
+}  // namespace
+
+TEST(run_endings, on_the_terminal_the_status_line_makes_way_for_every_line) {
+  sandbox_process sandbox = start_sandbox();
+  const std::string path = export_of(30);
+  const terminal_run run = run_on_terminal(tool_arguments(sandbox, path), [](int, const std::string&) {}, true);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.terminal.find(gbk("已处理 ")), std::string::npos);
+  // Take the status line away and what is left is the run's own lines,
+  // none of them cut or run into another.
+  sandbox_process plain_sandbox = start_sandbox();
+  const process_result plain = run_process(built_program("o2t_run_against"), tool_arguments(plain_sandbox, path));
+  EXPECT_EQ(without_status_line(run.terminal), plain.out);
 }

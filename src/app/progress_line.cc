@@ -123,7 +123,9 @@ progress_line::progress_line(std::size_t total_records) {
     return;
   }
   terminal.fd = fd;
-  set_console_line_hook({erase, draw_when_due});
+  // Lines that go to a file or a pipe do not cross the status line; only
+  // on the terminal itself must it make way for them.
+  if (::isatty(STDOUT_FILENO)) set_console_line_hook({erase, draw_when_due});
 }
 
 progress_line::~progress_line() {
