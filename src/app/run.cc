@@ -88,11 +88,11 @@ int send_sheets(const workbook& book, const options& given, const run_settings& 
   const walk_place domain_place;
   const post_result domain_reply = send_domain(domain_data, client, &watch);
   if (!domain_reply) {
-    outcome.no_reply(domain_place, domain_data, domain_reply.error());
+    outcome.no_reply(domain_place, domain_reply.error());
     outcome.not_sent_from({0, 1});
     return end(failure_ending(domain_reply.error()));
   }
-  outcome.replied(domain_place, domain_data, domain_reply->body);
+  outcome.replied(domain_place, domain_reply->body);
 
   record_form record;  // refilled for every row
   for (std::uint32_t s = 0; s < book.sheets.size(); ++s) {
@@ -106,10 +106,10 @@ int send_sheets(const workbook& book, const options& given, const run_settings& 
                                                row_origin{current.name(), row}, &watch);
       progress.record_done();
       if (reply) {
-        outcome.replied(place, record.xls_data, reply->body);
+        outcome.replied(place, reply->body);
         continue;
       }
-      outcome.no_reply(place, record.xls_data, reply.error());
+      outcome.no_reply(place, reply.error());
       if (stops_the_run(reply.error())) {
         outcome.not_sent_from({s, row + 1});
         return end(failure_ending(reply.error()));

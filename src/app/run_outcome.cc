@@ -1,5 +1,7 @@
 #include "app/run_outcome.h"
 
+#include <optional>
+
 #include "app/texts.h"
 #include "common/print_gbk.h"
 #include "record/record_form.h"
@@ -20,13 +22,7 @@ bool before(walk_place a, walk_place b) {
 run_outcome::run_outcome(const workbook& book, std::string domain_name)
     : book_(book), domain_name_(std::move(domain_name)) {}
 
-run_outcome::listed run_outcome::listing(walk_place place, const api_form& form) const {
-  if (place.sheet == walk_place::domain_request) return {place, {}, {}, {}, {}};
-  return {place, std::string(form.value("sub_domain")), std::string(form.value("record_type")),
-          std::string(form.value("record_line")), std::string(form.value("value"))};
-}
-
-void run_outcome::replied(walk_place place, const api_form& form, std::string_view body) {
+void run_outcome::replied(walk_place place, std::string_view body) {
   if (is_success(body)) {
     ++succeeded_;
     return;
@@ -34,14 +30,14 @@ void run_outcome::replied(walk_place place, const api_form& form, std::string_vi
   ++refused_;
   const auto [group, fresh] = group_of_reply_.try_emplace(std::string(body), groups_.size());
   if (fresh) groups_.push_back({std::string(body), {}});
-  groups_[group->second].requests.push_back(listing(place, form));
+  groups_[group->second].requests.push_back(place);
 }
 
-void run_outcome::no_reply(walk_place place, const api_form& form, const transfer_failure& failure) {
+void run_outcome::no_reply(walk_place place, const transfer_failure& failure) {
   if (failure.nothing_sent)
     not_sent_from(place);
   else
-    unknown_.push_back(listing(place, form));
+    unknown_.push_back(place);
 }
 
 void run_outcome::not_sent_from(walk_place place) {
@@ -64,13 +60,35 @@ std::size_t run_outcome::rows_from(walk_place place) const {
   return rows;
 }
 
-void run_outcome::print_listed(const listed& request) const {
-  if (request.place.sheet == walk_place::domain_request) {
-    print_gbk(recap_domain_line(domain_name_));
-    return;
+namespace {
+
+// Prints row `row` of `current` as a listed request, its fields as the
+// request had them.
+void print_row(const sheet& current, sheet_row_reader& rows, std::uint32_t row, record_form& record) {
+  fill_record_form(record, rows.row(row), {}, {});
+  const api_form& form = record.xls_data;
+  print_gbk(recap_record_line({current.name(), row}, form.value("sub_domain"), form.value("record_type"),
+                              form.value("record_line"), form.value("value")));
+}
+
+}  // namespace
+
+void run_outcome::print_listed(const std::vector<walk_place>& requests) const {
+  record_form record;  // refilled for every row
+  std::optional<sheet_row_reader> rows;
+  std::uint32_t rows_of = walk_place::domain_request;
+  for (const walk_place& place : requests) {
+    if (place.sheet == walk_place::domain_request) {
+      print_gbk(recap_domain_line(domain_name_));
+      continue;
+    }
+    const sheet& current = book_.sheets[place.sheet];
+    if (rows_of != place.sheet) {
+      rows.emplace(current);
+      rows_of = place.sheet;
+    }
+    print_row(current, *rows, place.row, record);
   }
-  print_gbk(recap_record_line({book_.sheets[request.place.sheet].name(), request.place.row}, request.host,
-                              request.type, request.line, request.value));
 }
 
 void run_outcome::print_not_sent() const {
@@ -84,12 +102,7 @@ void run_outcome::print_not_sent() const {
       if (s == first_not_sent_.sheet) first = std::max<std::uint32_t>(first_not_sent_.row, 1);
     }
     sheet_row_reader rows(current);
-    for (std::uint32_t row = first; row < current.row_count(); ++row) {
-      fill_record_form(record, rows.row(row), {}, {});
-      const api_form& form = record.xls_data;
-      print_gbk(recap_record_line({current.name(), row}, form.value("sub_domain"), form.value("record_type"),
-                                  form.value("record_line"), form.value("value")));
-    }
+    for (std::uint32_t row = first; row < current.row_count(); ++row) print_row(current, rows, row, record);
   }
 }
 
@@ -105,11 +118,11 @@ int run_outcome::finish(run_ending ending, int signal_number, std::string_view d
   print_gbk(recap_counts_line(counts));
   for (const refusal_group& group : groups_) {
     print_gbk(recap_refusal_heading(group.requests.size(), group.reply));
-    for (const listed& request : group.requests) print_listed(request);
+    print_listed(group.requests);
   }
   if (!unknown_.empty()) {
     print_gbk(recap_unknown_heading(unknown_.size()));
-    for (const listed& request : unknown_) print_listed(request);
+    print_listed(unknown_);
   }
   if (counts.not_sent > 0) {
     print_gbk(recap_not_sent_heading(counts.not_sent));

@@ -2,7 +2,9 @@
 // came to, kept as the run goes, and printed at the end as the recap:
 // counts, the replies without "completely success" grouped by their text
 // with every row they cover, the requests that got no reply and the rows
-// never sent. It also gives the exit status.
+// never sent. It also gives the exit status. A request is kept as its place
+// alone: the rows are read again from the workbook for the recap, so that
+// thousands of refusals cost a few bytes each.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "api/https_client.h"
-#include "common/api_form.h"
 #include "workbook/workbook.h"
 
 // Where a request stands in the walk: the domain creation request first,
@@ -31,11 +32,11 @@ class run_outcome {
  public:
   run_outcome(const workbook& book, std::string domain_name);
 
-  // A reply came; `form` is the request's form.
-  void replied(walk_place place, const api_form& form, std::string_view body);
+  // A reply came.
+  void replied(walk_place place, std::string_view body);
   // No reply. A failure before anything could leave makes the request not
   // sent (and, as the run stops, every later one too); any other, unknown.
-  void no_reply(walk_place place, const api_form& form, const transfer_failure& failure);
+  void no_reply(walk_place place, const transfer_failure& failure);
   // The run stops before `place`: it and every later row are not sent.
   void not_sent_from(walk_place place);
 
@@ -45,16 +46,11 @@ class run_outcome {
   int finish(run_ending ending, int signal_number, std::string_view docs_address) const;
 
  private:
-  struct listed {
-    walk_place place;
-    std::string host, type, line, value;
-  };
   struct refusal_group {
     std::string reply;
-    std::vector<listed> requests;
+    std::vector<walk_place> requests;
   };
-  listed listing(walk_place place, const api_form& form) const;
-  void print_listed(const listed& request) const;
+  void print_listed(const std::vector<walk_place>& requests) const;
   void print_not_sent() const;
   std::size_t rows_from(walk_place place) const;
 
@@ -64,7 +60,7 @@ class run_outcome {
   std::size_t refused_ = 0;
   std::vector<refusal_group> groups_;  // in order of first appearance
   std::unordered_map<std::string, std::size_t> group_of_reply_;
-  std::vector<listed> unknown_;
+  std::vector<walk_place> unknown_;
   bool stopped_early_ = false;
   walk_place first_not_sent_;
 };
