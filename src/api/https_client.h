@@ -36,6 +36,7 @@ struct transfer_failure {
     timeout,      // no complete reply within the time allowed
     broken,       // the connection broke before the reply was complete
     too_large,    // the reply was larger than max_reply_bytes
+    aborted,      // abandoned because the caller's watch said so
     other,
   };
   kind what;
@@ -55,6 +56,18 @@ struct curl_easy_deleter {
 };
 using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
 
+// Asked about ten times a second while a request is under way (and while
+// post_with_retries waits to try again), with the seconds since the request
+// began; answering false abandons the request at once, as a failure of kind
+// aborted. This is how a run stops on a signal and keeps its progress line.
+class transfer_watch {
+ public:
+  virtual bool keep_going(double seconds_waiting) const = 0;
+
+ protected:
+  ~transfer_watch() = default;
+};
+
 class https_client {
  public:
   // Initialises libcurl for the process on first use.
@@ -69,11 +82,13 @@ class https_client {
   // used is closed when the client goes, so a run that stops leaves none.
   void set_another_request_follows(bool follows) const { another_follows_ = follows; }
 
-  post_result post_form(const std::string& url, const std::string& body) const;
+  post_result post_form(const std::string& url, const std::string& body,
+                        const transfer_watch* watch = nullptr) const;
 
  private:
   // One try; `took_ahead` says whether it went out on a connection opened ahead.
-  post_result post_once(const std::string& url, const std::string& body, bool& took_ahead) const;
+  post_result post_once(const std::string& url, const std::string& body, const transfer_watch* watch,
+                        bool& took_ahead) const;
 
   api_endpoint endpoint_;
   // One handle for the run, so that libcurl's caches of the parsed trust

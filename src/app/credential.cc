@@ -147,7 +147,11 @@ credential_input read_credential_from_stdin() {
     // Echo goes off before the prompt shows, so nothing typed at the
     // prompt is ever echoed.
     const echo_off quiet;
-    if (isatty(STDIN_FILENO)) terminal.write_text(console_text(credential_prompt));
+    if (isatty(STDIN_FILENO)) {
+      std::string prompt;
+      append_console_text(prompt, credential_prompt);
+      terminal.write_text(prompt);
+    }
     for (;;) {
       char c = 0;
       const ssize_t got = ::read(STDIN_FILENO, &c, 1);  // byte by byte: nothing past the line is taken

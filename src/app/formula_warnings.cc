@@ -1,5 +1,7 @@
 #include "app/formula_warnings.h"
 
+#include "app/texts.h"
+
 namespace {
 
 // "C" for column 2: the letters of the cell's reference, its row left out.
@@ -13,8 +15,7 @@ std::string column_letters(std::uint32_t column) {
 std::vector<std::string> formula_warnings(const sheet& page) {
   std::vector<std::string> lines;
   for (const cell_location& at : page.formulas_without_result())
-    lines.push_back("警告: 工作表“" + page.name() + "”第" + std::to_string(std::uint64_t{at.row} + 1) + "行" +
-                    column_letters(at.column) + "列的公式没有缓存的结果，按空单元格发送");
+    lines.push_back(formula_without_result_warning(page.name(), at.row, column_letters(at.column)));
   return lines;
 }
 

@@ -27,6 +27,9 @@ struct workbook_error {
   // Where and what, in plain ASCII for the person reading the message, e.g.
   // "xl/worksheets/sheet1.xml: cell reference \"A0\" is malformed".
   std::string detail;
+  // For cannot_read: the errno of the failed call, so the message can say
+  // the common causes in the person's words; 0 otherwise.
+  int system_error = 0;
 };
 
 struct workbook {
