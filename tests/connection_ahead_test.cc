@@ -27,15 +27,6 @@ std::vector<cell_value> row_for(int n) {
                     std::string("203.0.113.") + std::to_string(n), {}, 2.0);
 }
 
-sandbox_process start_sandbox(sandbox_settings settings = {}) {
-  auto sandbox = sandbox_process::start(settings);
-  if (!sandbox) {
-    ADD_FAILURE() << sandbox.error();
-    std::abort();
-  }
-  return std::move(*sandbox);
-}
-
 process_result run_tool(const sandbox_process& sandbox, const std::string& path, int timeout_seconds = 10,
                         std::string_view host = "127.0.0.1") {
   process_result result = run_process(built_program("o2t_run_against"),
@@ -93,7 +84,7 @@ TEST(connection_ahead, every_request_has_a_connection_and_no_connection_is_left_
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
     const std::string path = write_xlsx("ahead.xlsx", r.sheets);
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     const process_result result = run_tool(sandbox, path, 10, r.host);
     EXPECT_EQ(result.exit_status, 0) << gbk_to_utf8(result.out);
     const auto requests = logged(sandbox);
@@ -111,7 +102,7 @@ TEST(connection_ahead, one_the_service_closed_before_its_handshake_is_replaced_a
   // ahead during it (2), then each record's one opened ahead.
   for (const long closed : {2L, 3L}) {
     SCOPED_TRACE("connection " + std::to_string(closed) + " closed unread");
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     ASSERT_TRUE(sandbox.close_connections(closed - 1));
     const process_result result = run_tool(sandbox, path);
     EXPECT_EQ(result.exit_status, 0);
@@ -129,7 +120,7 @@ TEST(connection_ahead, one_the_service_closed_before_its_handshake_is_replaced_a
 // 5 s; the one opened ahead waits that long while a reply stalls.
 TEST(connection_ahead, one_the_service_closed_while_a_reply_stalled_is_replaced) {
   const std::string path = write_xlsx("stalled.xlsx", {{"S", {export_header(), row_for(1), row_for(2)}}});
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create"));
   const process_result result = run_tool(sandbox, path, 7);
   const std::vector<std::string> lines = split_lines(gbk_to_utf8(result.out));
@@ -158,7 +149,7 @@ TEST(connection_ahead, a_stop_sends_nothing_after_it) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
-    sandbox_process sandbox = start_sandbox(r.settings);
+    sandbox_process sandbox = sandbox_process::start_or_abort(r.settings);
     if (r.fault) {
       ASSERT_TRUE(sandbox.set_fault(r.fault, "Domain.Create"));
     }
@@ -191,7 +182,7 @@ int tcp_sockets() {
 }  // namespace
 
 TEST(connection_ahead, opened_only_when_another_request_follows_and_closed_with_the_client) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const std::string form = "login_token=12345%2Cx&domain=example.com&format=json&lang=en";
   const int before = tcp_sockets();
   {

@@ -33,15 +33,6 @@ std::string export_of(std::size_t records) {
   return write_xlsx("endings-" + std::to_string(records) + ".xlsx", {{"S", rows}});
 }
 
-sandbox_process start_sandbox() {
-  auto sandbox = sandbox_process::start();
-  if (!sandbox) {
-    ADD_FAILURE() << sandbox.error();
-    std::abort();
-  }
-  return std::move(*sandbox);
-}
-
 std::vector<std::string> tool_arguments(const sandbox_process& sandbox, const std::string& path) {
   return {sandbox.base_url(), sandbox.ca_file(), "-t", credential, "-d", "example.com", "-f", path};
 }
@@ -72,7 +63,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
 }  // namespace
 
 TEST(run_endings, service_gone_in_the_middle_ends_the_run_within_seconds) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   // The fourth record waits for a reply that never comes; the sandbox is
   // stopped meanwhile, so every later row would find nobody to talk to.
   ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create", 3));
@@ -116,7 +107,7 @@ TEST(run_endings, service_gone_in_the_middle_ends_the_run_within_seconds) {
 TEST(run_endings, a_stop_signal_abandons_the_awaited_reply_and_sends_nothing_more) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create", 1));
     bool signalled = false;
     std::chrono::steady_clock::time_point signalled_at;
@@ -168,7 +159,7 @@ TEST(run_endings, output_that_cannot_be_written_stops_the_run_before_the_next_re
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     const process_result result = run_process(built_program("o2t_run_against"), tool_arguments(sandbox, path), r.how);
     EXPECT_EQ(result.signal, 0) << "died by a signal";
     EXPECT_EQ(result.exit_status, 1);
@@ -256,7 +247,7 @@ std::string gbk(std::string_view text) { return *to_gbk(text); }
 }  // namespace
 
 TEST(run_endings, progress_line_is_drawn_on_the_terminal_and_never_in_standard_output) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const terminal_run run = run_on_terminal(tool_arguments(sandbox, export_of(30)), [](int, const std::string&) {});
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 0);
@@ -271,7 +262,7 @@ TEST(run_endings, progress_line_is_drawn_on_the_terminal_and_never_in_standard_o
 }
 
 TEST(run_endings, ctrl_c_on_the_terminal_while_a_reply_stalls) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create", 2));
   bool interrupted = false;
   // Ctrl-C once the progress line says a reply has been awaited.
@@ -319,14 +310,14 @@ std::string without_status_line(const std::string& shown) {
 }  // namespace
 
 TEST(run_endings, on_the_terminal_the_status_line_makes_way_for_every_line) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const std::string path = export_of(30);
   const terminal_run run = run_on_terminal(tool_arguments(sandbox, path), [](int, const std::string&) {}, true);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.terminal.find(gbk("已处理 ")), std::string::npos);
   // Take the status line away and what is left is the run's own lines,
   // none of them cut or run into another.
-  sandbox_process plain_sandbox = start_sandbox();
+  sandbox_process plain_sandbox = sandbox_process::start_or_abort();
   const process_result plain = run_process(built_program("o2t_run_against"), tool_arguments(plain_sandbox, path));
   EXPECT_EQ(without_status_line(run.terminal), plain.out);
 }

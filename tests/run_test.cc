@@ -67,15 +67,6 @@ std::vector<logged_request> logged(const sandbox_process& sandbox) {
   return requests.value_or(std::vector<logged_request>{});
 }
 
-sandbox_process start_sandbox(sandbox_settings settings = {}) {
-  auto sandbox = sandbox_process::start(settings);
-  if (!sandbox) {
-    ADD_FAILURE() << sandbox.error();
-    std::abort();
-  }
-  return std::move(*sandbox);
-}
-
 std::vector<std::string> args_for(const std::string& path) {
   return {"-t", credential, "-d", "example.com", "-f", path};
 }
@@ -92,7 +83,7 @@ TEST(run, typical_export_reaches_the_service_field_by_field) {
          record_row(std::string("txt"), std::string("TXT"), 600.0, std::string(" v=spf1 ~all 中文 "), {}, 52.0),
          record_row(std::string("cdn"), std::string("CNAME"), 600.0, std::string("cdn.example.net."), {},
                     std::string(" 3 "))}}});
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const run_output out = run_tool(sandbox, args_for(path));
   EXPECT_EQ(out.process.exit_status, 0);
 
@@ -162,7 +153,7 @@ TEST(run, sheets_in_order_and_every_header_checked_before_the_first_request) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     const run_output out = run_tool(sandbox, args_for(write_xlsx("sheets.xlsx", r.sheets)));
     const auto requests = logged(sandbox);
     if (!r.refusal.empty()) {
@@ -196,7 +187,7 @@ TEST(run, sheets_in_order_and_every_header_checked_before_the_first_request) {
 
 TEST(run, help_with_all_values_prints_usage_once_then_runs) {
   const std::string path = write_xlsx("help.xlsx", {{"S", {export_header()}}});
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   std::vector<std::string> args = {"-h", "-t", "1,first", "-t", credential, "--dom=example.com", "--f", path};
   const run_output out = run_tool(sandbox, args);
   EXPECT_EQ(out.process.exit_status, 0);
@@ -227,7 +218,7 @@ constexpr const char* www_line = "\t工作表“记录”第2行: 主机记录 w
 constexpr const char* ftp_line = "\t工作表“记录”第3行: 主机记录 ftp, 类型 A, 线路 联通, 记录值 203.0.113.2";
 
 TEST(run, replies_without_success_are_grouped_in_the_recap_and_fail_the_run) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const std::string path = write_xlsx(
       "refusals.xlsx",
       {{"记录",
@@ -255,7 +246,7 @@ TEST(run, replies_without_success_are_grouped_in_the_recap_and_fail_the_run) {
 }
 
 TEST(run, error_status_with_a_body_is_a_reply_like_any_other) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("http500", "Record.Create"));
   const run_output out = run_tool(sandbox, args_for(two_record_export()));
   EXPECT_EQ(out.process.exit_status, 1);  // no "completely success" in it
@@ -269,7 +260,7 @@ TEST(run, error_status_with_a_body_is_a_reply_like_any_other) {
 }
 
 TEST(run, record_without_a_reply_is_named_listed_and_fails_the_run) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("close_mid_reply", "Record.Create"));
   const run_output out = run_tool(sandbox, args_for(two_record_export()));
   EXPECT_EQ(out.process.exit_status, 1);
@@ -287,7 +278,7 @@ TEST(run, record_without_a_reply_is_named_listed_and_fails_the_run) {
 }
 
 TEST(run, domain_request_without_a_reply_stops_before_any_record) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("close_mid_reply", "Domain.Create"));
   const run_output out = run_tool(sandbox, args_for(two_record_export()));
   EXPECT_EQ(out.process.exit_status, 1);
@@ -303,7 +294,7 @@ TEST(run, domain_request_without_a_reply_stops_before_any_record) {
 }
 
 TEST(run, certificate_for_another_host_sends_nothing) {
-  sandbox_process sandbox = start_sandbox({.cert = "wrong-host"});
+  sandbox_process sandbox = sandbox_process::start_or_abort({.cert = "wrong-host"});
   const run_output out = run_tool(sandbox, args_for(two_record_export()));
   EXPECT_EQ(out.process.exit_status, 1);
   ASSERT_EQ(out.lines.size(), 6u);
@@ -316,7 +307,7 @@ TEST(run, certificate_for_another_host_sends_nothing) {
 }
 
 TEST(run, stalled_reply_times_out_and_the_run_goes_on) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("stall", "Record.Create"));
   std::vector<std::string> args = args_for(two_record_export());
   args.insert(args.begin(), "--timeout=2");
@@ -333,7 +324,7 @@ TEST(run, stalled_reply_times_out_and_the_run_goes_on) {
 TEST(run, replies_print_as_gbk_whatever_bytes_they_hold) {
   for (const char* fault : {"not_utf8", "outside_gbk"}) {
     SCOPED_TRACE(fault);
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     ASSERT_TRUE(sandbox.set_fault(fault, "Record.Create"));
     const run_output out = run_tool(sandbox, args_for(two_record_export()));
     EXPECT_EQ(out.process.exit_status, 1);  // the reply has no "completely success"
@@ -344,7 +335,7 @@ TEST(run, replies_print_as_gbk_whatever_bytes_they_hold) {
 }
 
 TEST(run, token_is_masked_where_a_reply_echoes_it) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   ASSERT_TRUE(sandbox.set_fault("echo_token", "Domain.Create"));
   const run_output out = run_tool(sandbox, args_for(two_record_export()));
   ASSERT_FALSE(out.lines.empty());
@@ -353,7 +344,7 @@ TEST(run, token_is_masked_where_a_reply_echoes_it) {
 }
 
 TEST(run, credential_from_standard_input) {
-  sandbox_process sandbox = start_sandbox();
+  sandbox_process sandbox = sandbox_process::start_or_abort();
   const run_output out = run_tool(sandbox, {"-t", "-", "-d", "example.com", "-f", two_record_export()},
                                   std::string(credential) + "\r\nnot read\n");
   EXPECT_EQ(out.process.exit_status, 0);
@@ -368,9 +359,9 @@ TEST(run, credential_from_standard_input) {
 }
 
 TEST(run, utf8_output_is_the_gbk_output_decoded) {
-  sandbox_process gbk_sandbox = start_sandbox();
+  sandbox_process gbk_sandbox = sandbox_process::start_or_abort();
   const run_output gbk = run_tool(gbk_sandbox, args_for(two_record_export()));
-  sandbox_process utf8_sandbox = start_sandbox();
+  sandbox_process utf8_sandbox = sandbox_process::start_or_abort();
   std::vector<std::string> args = args_for(two_record_export());
   args.push_back("-u");  // after the path: ignored, reading has stopped
   args.insert(args.begin(), "-u");
@@ -383,7 +374,7 @@ TEST(run, the_same_export_as_xls_and_as_xlsx_sends_the_same_forms) {
   std::vector<std::vector<logged_request>> logs;
   for (const char* file : {"examples/sample-export.xlsx", "examples/sample-export.xls"}) {
     SCOPED_TRACE(file);
-    sandbox_process sandbox = start_sandbox();
+    sandbox_process sandbox = sandbox_process::start_or_abort();
     const run_output out = run_tool(sandbox, args_for(source_path(file)));
     EXPECT_EQ(out.process.exit_status, 0);
     logs.push_back(logged(sandbox));

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -200,4 +202,13 @@ std::expected<void, std::string> sandbox_process::close_connections(long after, 
   if (!reply) return std::unexpected("POST /_sandbox/close_connections: " + reply.error());
   if (reply->status != 200) return std::unexpected("POST /_sandbox/close_connections: " + reply->body);
   return {};
+}
+
+sandbox_process sandbox_process::start_or_abort(const sandbox_settings& settings) {
+  auto sandbox = start(settings);
+  if (!sandbox) {
+    ADD_FAILURE() << sandbox.error();
+    std::abort();
+  }
+  return std::move(*sandbox);
 }

@@ -31,6 +31,9 @@ class sandbox_process {
   // Starts the sandbox and waits (at most 10 s) until it listens; what
   // went wrong otherwise, with the sandbox's own output.
   static std::expected<sandbox_process, std::string> start(const sandbox_settings& settings = {});
+  // The same for tests that cannot go on without it: a sandbox that does
+  // not start fails the test and ends the test program.
+  static sandbox_process start_or_abort(const sandbox_settings& settings = {});
 
   sandbox_process(sandbox_process&& other) noexcept;
   sandbox_process& operator=(sandbox_process&& other) noexcept;
