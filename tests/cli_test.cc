@@ -102,7 +102,10 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
       {"a CSV named .xlsx", text_file, "不是Excel工作簿（.xls或.xlsx）"},
       {"an empty file", temp_file("empty.xls", ""), "不是Excel工作簿（.xls或.xlsx）"},
       {"a FIFO with no writer, which must not hang", fifo, "不是Excel工作簿（.xls或.xlsx）"},
+      // A password to open; one with only a password to modify reads (preview_test.cc).
       {"a password-protected .xls", source_path("tests/fixtures/xls/lo_cells_encrypted.xls"),
+       "设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
+      {"a password-protected .xlsx", source_path("tests/fixtures/encrypted/lo_standard_secret.xlsx"),
        "设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
       {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),
        "的工作簿格式不受支持（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},
