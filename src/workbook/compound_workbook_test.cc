@@ -175,27 +175,27 @@ TEST(encrypted_workbook, refusals_say_what_failed) {
 }
 
 // Error or success, never a crash or a write to standard error: every cut
-// of an encrypted .xls and .xlsx, and every flipped byte of the .xls, whose
-// RC4 carries a flip through to the records. A cut that leaves the streams
-// whole decrypts the package: the Agile file's 100,000 rounds of SHA-512
-// (35 ms) for each of its 344 bytes of free sector at the end would take
-// 12 s, so its cuts are sampled.
+// of an encrypted .xls and of both kinds of encrypted .xlsx, and every
+// flipped byte of the .xls, whose RC4 carries a flip through to the
+// records. The first cut that reads has every sector the workbook needs,
+// so every longer one reads the same: the loop stops there, rather than
+// decrypt the Agile package (100,000 rounds of SHA-512) once for each of
+// the 344 bytes of free sector at its end.
 TEST(encrypted_workbook, survives_every_truncation_and_flipped_byte) {
   testing::internal::CaptureStderr();
-  const struct {
-    const char* name;
-    std::size_t step;
-  } files[] = {{"lo_rc4_default.xls", 1}, {"lo_standard_default.xlsx", 1}, {"crafted_agile_default.xlsx", 61}};
-  for (const auto& [name, step] : files) {
+  for (const char* name : {"lo_rc4_default.xls", "lo_standard_default.xlsx", "crafted_agile_default.xlsx"}) {
     SCOPED_TRACE(name);
     const bytes file = encrypted(name);
     const auto whole = open_workbook_bytes(file);
     ASSERT_TRUE(whole);
-    for (std::size_t size = 0; size < file.size(); size += step) {
+    for (std::size_t size = 0; size < file.size(); ++size) {
       const auto book = open_workbook_bytes(std::span(file).first(size));
       if (book) {
-        expect_same_cells(*book, *whole);  // only a free sector was cut
-      } else if (size < 8) {
+        expect_same_cells(*book, *whole);
+        EXPECT_GE(size, file.size() - 512) << "read with more than free sectors cut";
+        break;
+      }
+      if (size < 8) {
         EXPECT_EQ(book.error().what, kind::not_a_workbook);  // not even the signature
       } else {
         EXPECT_FALSE(book.error().detail.empty()) << "cut at " << size;
