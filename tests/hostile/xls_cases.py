@@ -469,8 +469,11 @@ def encrypted_cases(root):
     # LibreOffice's encrypted save caches some formula results otherwise
     # than the source, so its cuts are measured against itself.
     yield "xls-reference-lo-rc4.xls", rc4, "read", "lo_cells.xls saved by LibreOffice with RC4 and the default password"
+    # Only its last sector is partly free: a cut of a whole sector or more
+    # is refused, a shorter one may read.
     for cut in range(128, len(rc4), 128):
-        yield f"xls-truncated-encrypted-{cut:05d}.xls", rc4[:cut], "refused_or_same:xls-reference-lo-rc4.xls", \
+        expectation = "refused" if cut <= len(rc4) - 512 else "refused_or_same:xls-reference-lo-rc4.xls"
+        yield f"xls-truncated-encrypted-{cut:05d}.xls", rc4[:cut], expectation, \
             f"tests/fixtures/encrypted/lo_rc4_default.xls cut after {cut} of {len(rc4)} bytes"
 
 

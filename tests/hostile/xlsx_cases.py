@@ -433,9 +433,11 @@ def encrypted_cases(root):
         "lo_cells.xlsx saved by LibreOffice with Standard encryption and the default password"
     yield "xlsx-reference-agile.xlsx", (encrypted / "crafted_agile_default.xlsx").read_bytes(), \
         "same:xlsx-reference-lo-cells.xlsx", "lo_cells.xlsx in Agile encryption with the default password"
+    # Only its last sector is partly free: a cut of a whole sector or more
+    # is refused, a shorter one may read.
     for cut in range(128, len(standard), 128):
-        yield f"xlsx-truncated-encrypted-{cut:05d}.xlsx", standard[:cut], \
-            "refused_or_same:xlsx-reference-lo-cells.xlsx", \
+        expectation = "refused" if cut <= len(standard) - 512 else "refused_or_same:xlsx-reference-lo-cells.xlsx"
+        yield f"xlsx-truncated-encrypted-{cut:05d}.xlsx", standard[:cut], expectation, \
             f"tests/fixtures/encrypted/lo_standard_default.xlsx cut after {cut} of {len(standard)} bytes"
 
 
