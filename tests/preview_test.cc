@@ -122,7 +122,9 @@ TEST(preview, needs_only_the_file_and_stops_like_a_run) {
 }
 
 // A workbook Excel encrypted with its default password (it has only a
-// password to modify) previews as the workbook it was saved from.
+// password to modify) previews as the workbook it was saved from. Its
+// second sheet has no export header, so the preview stops there, quoting
+// what that sheet holds: the first sheet was read and checked too.
 TEST(preview, an_encrypted_workbook_that_excel_opens_without_a_password_previews_as_its_source) {
   const struct {
     const char* encrypted;
@@ -135,7 +137,7 @@ TEST(preview, an_encrypted_workbook_that_excel_opens_without_a_password_previews
     SCOPED_TRACE(c.encrypted);
     const process_result expected = run_process(built_program("orvik2telmaro"), {"-p", "-u", "-f", source_path(c.source)});
     const process_result result = run_process(built_program("orvik2telmaro"), {"-p", "-u", "-f", source_path(c.encrypted)});
-    ASSERT_TRUE(expected.out.starts_with("预览 Domain.Create")) << expected.out;
+    ASSERT_NE(expected.out.find("工作表“Second”的表头是: only"), std::string::npos) << expected.out;
     EXPECT_EQ(result.out, expected.out);
     EXPECT_EQ(result.exit_status, expected.exit_status);
     EXPECT_EQ(result.err, "");
