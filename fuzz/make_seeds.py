@@ -7,9 +7,11 @@ of layouts no committed file has.
     fuzz/make_seeds.py OUT_DIR
 
 OUT_DIR/<target>/ gets one file per seed, named after its source. The
-workbooks are told apart by their leading bytes, as the tool tells them;
-the BIFF stream target gets the Workbook (or Book) stream of every
-compound file, the sheet target every worksheet part of every package.
+workbooks are told apart by their leading bytes, as the tool tells them
+(a compound file named .xlsx, an encrypted package, seeds the .xlsx
+target too, which goes through open_workbook_bytes); the BIFF stream
+target gets the Workbook (or Book) stream of every compound file, the
+sheet target every worksheet part of every package.
 """
 import io
 import pathlib
@@ -99,6 +101,8 @@ def main():
         if data.startswith(OLE2):
             add("xls_workbook_fuzz", name, data)
             add("compound_file_fuzz", name, data)
+            if path.suffix == ".xlsx":  # an encrypted package (or an .xls named so)
+                add("xlsx_workbook_fuzz", name, data)
             stream = workbook_stream(data)
             if stream is not None:
                 add("biff_stream_fuzz", name + ".stream", stream)

@@ -1,6 +1,8 @@
-// Opens arbitrary bytes as a legacy workbook, as the tool does once
-// open_workbook_bytes has seen the compound file's signature: the OLE2
-// container (ole_container.h), then the BIFF globals and every worksheet.
+// Opens arbitrary bytes as a compound file, as the tool does once
+// open_workbook_bytes has seen its signature: the OLE2 container
+// (ole_container.h), then the BIFF stream, decrypted when a FILEPASS says
+// so, with its globals and every worksheet, or an encrypted package
+// decrypted and read as an .xlsx.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -1,7 +1,8 @@
-// Opens arbitrary bytes as an .xlsx workbook, as the tool does once
-// open_workbook_bytes has seen the zip signature: the package through
-// libzip, its relationships, the workbook part, the shared strings and
-// every worksheet.
+// Opens arbitrary bytes as an .xlsx workbook through open_workbook_bytes,
+// as the tool does: the package through libzip, its relationships, the
+// workbook part, the shared strings and every worksheet; or, from the
+// seeds of encrypted packages, a compound file whose EncryptionInfo and
+// EncryptedPackage are decrypted into such a package first.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,6 @@
 #include "workbook_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  check_workbook(read_xlsx(std::span(data, size)));
+  check_workbook(open_workbook_bytes(std::span(data, size)));
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "app/texts.h"
 #include "common/gbk.h"
@@ -22,6 +23,11 @@ std::string gbk_lines(std::initializer_list<std::string_view> lines) {
 
 process_result tool(const std::vector<std::string>& args) {
   return run_process(built_program("orvik2telmaro"), args);
+}
+
+std::string source_text(const std::string& relative) {
+  std::ifstream file(source_path(relative), std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 std::string temp_file(const std::string& name, const std::string& content) {
@@ -102,7 +108,12 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
       {"a CSV named .xlsx", text_file, "不是Excel工作簿（.xls或.xlsx）"},
       {"an empty file", temp_file("empty.xls", ""), "不是Excel工作簿（.xls或.xlsx）"},
       {"a FIFO with no writer, which must not hang", fifo, "不是Excel工作簿（.xls或.xlsx）"},
+      // A password to open; one with only a password to modify reads (preview_test.cc).
       {"a password-protected .xls", source_path("tests/fixtures/xls/lo_cells_encrypted.xls"),
+       "设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
+      // Copied: the path of the fixture has the token's "secret" in it, which the output hides.
+      {"a password-protected .xlsx",
+       temp_file("password-to-open.xlsx", source_text("tests/fixtures/encrypted/lo_standard_secret.xlsx")),
        "设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
       {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),
        "的工作簿格式不受支持（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},

@@ -121,6 +121,29 @@ TEST(preview, needs_only_the_file_and_stops_like_a_run) {
   }
 }
 
+// A workbook Excel encrypted with its default password (it has only a
+// password to modify) previews as the workbook it was saved from. Its
+// second sheet has no export header, so the preview stops there, quoting
+// what that sheet holds: the first sheet was read and checked too.
+TEST(preview, an_encrypted_workbook_that_excel_opens_without_a_password_previews_as_its_source) {
+  const struct {
+    const char* encrypted;
+    const char* source;
+  } cases[] = {
+      {"tests/fixtures/encrypted/crafted_cryptoapi_rc4_default.xls", "tests/fixtures/xls/lo_cells.xls"},
+      {"tests/fixtures/encrypted/lo_standard_default.xlsx", "tests/fixtures/xls/lo_cells.xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encrypted);
+    const process_result expected = run_process(built_program("orvik2telmaro"), {"-p", "-u", "-f", source_path(c.source)});
+    const process_result result = run_process(built_program("orvik2telmaro"), {"-p", "-u", "-f", source_path(c.encrypted)});
+    ASSERT_NE(expected.out.find("工作表“Second”的表头是: only"), std::string::npos) << expected.out;
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.exit_status, expected.exit_status);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 // A credential that is not "numeric ID,token" (swapped, say) is hidden
 // whole, and it and a mistyped domain are warned about before the first
 // request line; both are still used exactly as given.

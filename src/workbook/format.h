@@ -1,7 +1,9 @@
 // Telling a workbook's format by its content, never by its name: an OOXML
 // package (.xlsx) is a zip file, a legacy workbook (.xls) an OLE2 compound
-// file. Both format readers and open_workbook_bytes ask here, so they
-// agree on what a file is and on why one that is neither is refused.
+// file. So is an encrypted .xlsx: "xls" here means a compound file, whose
+// streams tell which of the two it holds (compound_workbook.h). Both
+// format readers and open_workbook_bytes ask here, so they agree on what a
+// file is and on why one that is neither is refused.
 #pragma once
 
 #include <array>

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "workbook/format.h"
-#include "workbook/xls/ole_container.h"
+#include "workbook/compound_workbook.h"
 
 namespace {
 
@@ -85,13 +85,13 @@ workbook_result open_workbook(const std::string& path) {
   }
   bytes.resize(filled);
   if (format_of(bytes) == workbook_format::xls) {
-    // The workbook stream is a copy of the file's sectors; the file itself
-    // is not needed while the stream is read, so it goes first.
+    // The streams are copies of the file's sectors; the file itself is not
+    // needed while they are decrypted and read, so it goes first.
     try {
-      auto stream = read_workbook_stream(bytes);
-      if (!stream) return std::unexpected(stream.error());
+      auto streams = read_compound_streams(bytes);
+      if (!streams) return std::unexpected(streams.error());
       std::vector<std::uint8_t>().swap(bytes);
-      return read_xls_stream(*stream);
+      return read_compound_workbook(std::move(*streams));
     } catch (const std::bad_alloc&) {
       return std::unexpected(out_of_memory());
     }

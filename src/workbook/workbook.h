@@ -44,9 +44,15 @@ workbook_result open_workbook(const std::string& path);
 // Opens `bytes` as a workbook of either format.
 workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes);
 
-// The format readers; open_workbook_bytes picks one by the leading bytes.
+// The format readers; open_workbook_bytes picks one by the leading bytes:
+// a zip package, or a compound file. A compound file holds a legacy
+// workbook, or an .xlsx package encrypted with the default password (as
+// Excel saves one that has only a password to modify), which read_xls
+// decrypts and reads as read_xlsx does.
 workbook_result read_xlsx(std::span<const std::uint8_t> bytes);
 workbook_result read_xls(std::span<const std::uint8_t> bytes);
 
-// The legacy reader after the container: a BIFF "Workbook" or "Book" stream.
-workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream);
+// The legacy reader after the container: a BIFF "Workbook" or "Book"
+// stream, decrypted in place first when a FILEPASS says it is encrypted
+// with the default password.
+workbook_result read_xls_stream(std::vector<std::uint8_t> workbook_stream);

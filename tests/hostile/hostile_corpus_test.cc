@@ -174,6 +174,8 @@ class hostile_corpus : public testing::TestWithParam<std::tuple<const char*, boo
       EXPECT_EQ(run->exit_status, 0);
       ASSERT_FALSE(run->requests.empty());
       EXPECT_EQ(run->requests[0].first, "/api/Domain.Create");
+    } else if (expected == "read") {
+      EXPECT_TRUE(run) << "the file was refused";
     } else if (expected == "header_refused") {
       ASSERT_TRUE(run) << "the file was refused";
       EXPECT_EQ(run->exit_status, 1);

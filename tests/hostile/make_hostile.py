@@ -9,6 +9,7 @@ OUT_DIR gets the files and manifest.tsv, one line per file:
 NAME <tab> EXPECTATION <tab> WHAT. EXPECTATION is one of
   refused            the open-failure message, status 1, no request
   valid              a complete run
+  read               not refused when opened, whatever the run then does
   same:REF           exactly the run that file REF of the corpus gives
   refused_or_same:REF  one or the other (a cut that may leave a valid file)
   header_refused     read, then refused at the first sheet's header

@@ -392,7 +392,7 @@ def record_cases(stream):
     yield "xls-biff-bof-biff4.xls", variant(lambda r: setattr(r[0], "kind", 0x0409)), "refused", \
         "a BIFF4 BOF inside a compound file"
     yield "xls-biff-filepass.xls", variant(lambda r: r.insert(1, biff.Record(0x002F, b"\x00\x00\x00\x00\x00\x00"))), \
-        "refused", "FILEPASS: the workbook says it is encrypted"
+        "refused", "a FILEPASS of XOR obfuscation, which is not decrypted"
     yield "xls-biff-boolerr-neither.xls", variant(lambda r: sheet_of(r)[-1:] and r.insert(
         r.index(sheet_of(r)[-1]), biff.Record(0x0205, struct.pack("<HHHBB", 30, 0, 15, 2, 0)))), "refused", \
         "a BOOLERR cell whose boolean is 2"
@@ -457,6 +457,26 @@ def biff5_cases(root):
         "refused", "a BIFF5 workbook in code page 30583, which has no converter"
 
 
+def encrypted_cases(root):
+    """Workbooks encrypted with the default password: each runs as the
+    workbook it was made from, and cut, is refused or runs the same."""
+    source = (root / "tests" / "fixtures" / "xls" / "lo_cells.xls").read_bytes()
+    encrypted = root / "tests" / "fixtures" / "encrypted"
+    rc4 = (encrypted / "lo_rc4_default.xls").read_bytes()
+    yield "xls-reference-lo-cells.xls", source, "read", "tests/fixtures/xls/lo_cells.xls, the encrypted ones' source"
+    yield "xls-reference-cryptoapi-rc4.xls", (encrypted / "crafted_cryptoapi_rc4_default.xls").read_bytes(), \
+        "same:xls-reference-lo-cells.xls", "lo_cells.xls encrypted with CryptoAPI RC4 and the default password"
+    # LibreOffice's encrypted save caches some formula results otherwise
+    # than the source, so its cuts are measured against itself.
+    yield "xls-reference-lo-rc4.xls", rc4, "read", "lo_cells.xls saved by LibreOffice with RC4 and the default password"
+    # Only its last sector is partly free: a cut of a whole sector or more
+    # is refused, a shorter one may read.
+    for cut in range(128, len(rc4), 128):
+        expectation = "refused" if cut <= len(rc4) - 512 else "refused_or_same:xls-reference-lo-rc4.xls"
+        yield f"xls-truncated-encrypted-{cut:05d}.xls", rc4[:cut], expectation, \
+            f"tests/fixtures/encrypted/lo_rc4_default.xls cut after {cut} of {len(rc4)} bytes"
+
+
 def cases(root):
     sample = (root / "examples" / "sample-export.xls").read_bytes()
     stream = workbook_stream(sample)
@@ -469,3 +489,4 @@ def cases(root):
     yield from record_cases(stream)
     yield from bound_cases(stream)
     yield from biff5_cases(root)
+    yield from encrypted_cases(root)

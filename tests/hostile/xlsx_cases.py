@@ -421,6 +421,26 @@ def memory_cases(parts):
         "too_large_within:128", "a first sheet of 4,194,304 numbers, read with 128 MiB of address space"
 
 
+def encrypted_cases(root):
+    """Packages encrypted with the default password (Standard and Agile):
+    each runs as the package it was made from, and cut, is refused or
+    runs the same."""
+    source = (root / "tests" / "fixtures" / "xls" / "lo_cells.xlsx").read_bytes()
+    encrypted = root / "tests" / "fixtures" / "encrypted"
+    standard = (encrypted / "lo_standard_default.xlsx").read_bytes()
+    yield "xlsx-reference-lo-cells.xlsx", source, "read", "tests/fixtures/xls/lo_cells.xlsx, the encrypted ones' source"
+    yield "xlsx-reference-standard.xlsx", standard, "same:xlsx-reference-lo-cells.xlsx", \
+        "lo_cells.xlsx saved by LibreOffice with Standard encryption and the default password"
+    yield "xlsx-reference-agile.xlsx", (encrypted / "crafted_agile_default.xlsx").read_bytes(), \
+        "same:xlsx-reference-lo-cells.xlsx", "lo_cells.xlsx in Agile encryption with the default password"
+    # Only its last sector is partly free: a cut of a whole sector or more
+    # is refused, a shorter one may read.
+    for cut in range(128, len(standard), 128):
+        expectation = "refused" if cut <= len(standard) - 512 else "refused_or_same:xlsx-reference-lo-cells.xlsx"
+        yield f"xlsx-truncated-encrypted-{cut:05d}.xlsx", standard[:cut], expectation, \
+            f"tests/fixtures/encrypted/lo_standard_default.xlsx cut after {cut} of {len(standard)} bytes"
+
+
 def cases(root):
     sample = (root / "examples" / "sample-export.xlsx").read_bytes()
     parts = zp.members(sample)
@@ -432,3 +452,4 @@ def cases(root):
     yield from cell_cases(parts, shared, strings)
     yield from part_cases(parts, shared)
     yield from memory_cases(parts)
+    yield from encrypted_cases(root)

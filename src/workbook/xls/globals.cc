@@ -122,6 +122,10 @@ std::expected<xls_globals, workbook_error> read_xls_globals(std::span<const std:
     if (record.type == biff::eof) break;
     switch (record.type) {
       case biff::filepass:
+        // A BIFF8 stream with a FILEPASS has been decrypted before this
+        // walk (reader.cc), the record left in place. BIFF5 has only XOR
+        // obfuscation, which Excel uses for a password to open.
+        if (globals.biff8) break;
         return std::unexpected(workbook_error{workbook_error::kind::encrypted,
                                               "the workbook is protected by a password"});
       case biff::codepage: {

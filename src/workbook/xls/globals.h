@@ -29,6 +29,7 @@ struct xls_globals {
   string_pool shared_strings;
 };
 
-// The globals; encrypted at a FILEPASS record, unsupported for BIFF2-4 or
-// an unknown version, corrupt when any record fails a check.
+// The globals of a stream already decrypted (read_xls_stream): a BIFF8
+// FILEPASS is passed over, a BIFF5 one refused as encrypted; unsupported
+// for BIFF2-4 or an unknown version, corrupt when any record fails a check.
 std::expected<xls_globals, workbook_error> read_xls_globals(std::span<const std::uint8_t> stream);

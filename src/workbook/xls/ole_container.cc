@@ -461,10 +461,14 @@ std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::span<const std::uint8_t> file) {
   auto compound = compound_file::open(file);
   if (!compound) return std::unexpected(compound.error());
-  const compound_entry* entry = compound->find("Workbook");
-  if (entry == nullptr) entry = compound->find("Book");
+  return read_workbook_stream(*compound);
+}
+
+std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(const compound_file& file) {
+  const compound_entry* entry = file.find("Workbook");
+  if (entry == nullptr) entry = file.find("Book");
   if (entry == nullptr)
     return std::unexpected(
         workbook_error{workbook_error::kind::not_a_workbook, "the compound file holds no workbook stream"});
-  return compound->read_stream(*entry, "the workbook stream");
+  return file.read_stream(*entry, "the workbook stream");
 }

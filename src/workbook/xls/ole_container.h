@@ -73,3 +73,5 @@ class compound_file {
 // container fails a check or the stream does not fit its sectors.
 std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(
     std::span<const std::uint8_t> file);
+// The same from a compound file already open.
+std::expected<std::vector<std::uint8_t>, workbook_error> read_workbook_stream(const compound_file& file);

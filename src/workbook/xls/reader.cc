@@ -1,14 +1,16 @@
-// The legacy workbook reader: the OLE2 container (ole_container.h), then
-// the workbook globals (globals.h), then each worksheet (xls_sheet.h).
-// What a file is, and why one that is no compound file is refused, is
-// format.h's.
+// The legacy workbook reader past the container (the compound file is
+// compound_workbook.h's): the stream decrypted when it is encrypted with
+// the default password, then the workbook globals (globals.h), then each
+// worksheet (xls_sheet.h).
 #include <algorithm>
+#include <optional>
 #include <vector>
 
-#include "workbook/xls/biff_records.h"
-#include "workbook/xls/ole_container.h"
-#include "workbook/format.h"
+#include "workbook/byte_reader.h"
+#include "workbook/decrypt/biff_decryptor.h"
+#include "workbook/decryption_refusal.h"
 #include "workbook/workbook.h"
+#include "workbook/xls/biff_records.h"
 #include "workbook/xls/globals.h"
 #include "workbook/xls/xls_sheet.h"
 
@@ -23,18 +25,32 @@ std::string sheet_label(std::size_t index, const std::string& name) {
   return label;
 }
 
-}  // namespace
-
-workbook_result read_xls(std::span<const std::uint8_t> bytes) {
-  if (format_of(bytes) != workbook_format::xls) return std::unexpected(refusal_of_other(bytes));
-  auto stream = read_workbook_stream(bytes);
-  if (!stream) return std::unexpected(stream.error());
-  return read_xls_stream(*stream);
+// Whether `stream` is BIFF8 and its globals hold a FILEPASS, walked as
+// the globals reader walks them up to their EOF. Only BIFF8 has the RC4
+// schemes: a BIFF5 FILEPASS, XOR obfuscation, is the globals reader's to
+// refuse, and so is a fault on the way, in its own words.
+bool encrypted_biff8(std::span<const std::uint8_t> stream) {
+  biff_record_walker walker(stream, 0);
+  const auto bof = walker.next();
+  if (!bof || !*bof || (*bof)->type != biff::bof) return false;
+  byte_reader fields((*bof)->data);
+  if (fields.u16() != std::optional<std::uint16_t>(0x0600)) return false;
+  for (;;) {
+    const auto next = walker.next();
+    if (!next || !*next || (*next)->type == biff::eof) return false;
+    if ((*next)->type == biff::filepass) return true;
+  }
 }
 
-workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream) {
-  const auto* const stream = &workbook_stream;
-  auto globals = read_xls_globals(*stream);
+}  // namespace
+
+workbook_result read_xls_stream(std::vector<std::uint8_t> workbook_stream) {
+  if (encrypted_biff8(workbook_stream)) {
+    auto decrypted = decrypt_workbook_stream(workbook_stream);
+    if (!decrypted) return std::unexpected(refusal_of_decryption(decrypted.error()));
+  }
+  const std::span<const std::uint8_t> stream = workbook_stream;
+  auto globals = read_xls_globals(stream);
   if (!globals) return std::unexpected(globals.error());
   // Each sheet's substream ends before the next one starts. A sheet is
   // read only up to that start: sheets that begin inside one another
@@ -48,8 +64,8 @@ workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream) {
   for (std::size_t i = 0; i < globals->sheets.size(); ++i) {
     const auto& entry = globals->sheets[i];
     const auto next = std::ranges::upper_bound(starts, entry.offset);
-    const std::size_t end = next == starts.end() ? stream->size() : std::min<std::size_t>(*next, stream->size());
-    auto read = read_xls_sheet(stream->first(end), *globals, entry);
+    const std::size_t end = next == starts.end() ? stream.size() : std::min<std::size_t>(*next, stream.size());
+    auto read = read_xls_sheet(stream.first(end), *globals, entry);
     if (!read) {
       workbook_error error = read.error();
       error.detail = sheet_label(i, entry.name) + ": " + error.detail;
