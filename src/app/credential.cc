@@ -1,7 +1,6 @@
 #include "app/credential.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 
 #include "api/form_encoding.h"
+#include "app/stop_signals.h"
 #include "app/texts.h"
 #include "common/print_gbk.h"
 
@@ -78,36 +78,6 @@ class echo_off {
   bool active_ = false;
 };
 
-volatile sig_atomic_t prompt_signal = 0;
-
-extern "C" void note_prompt_signal(int signal_number) { prompt_signal = signal_number; }
-
-// While waiting for the line, Ctrl-C or SIGTERM interrupts the read (no
-// SA_RESTART) instead of ending the process with echo still off; the
-// previous handlers come back afterwards.
-class interruptible_wait {
- public:
-  interruptible_wait() {
-    prompt_signal = 0;
-    struct sigaction catching {};
-    catching.sa_handler = note_prompt_signal;
-    sigemptyset(&catching.sa_mask);
-    catching.sa_flags = 0;
-    sigaction(SIGINT, &catching, &saved_int_);
-    sigaction(SIGTERM, &catching, &saved_term_);
-  }
-  ~interruptible_wait() {
-    sigaction(SIGINT, &saved_int_, nullptr);
-    sigaction(SIGTERM, &saved_term_, nullptr);
-  }
-  interruptible_wait(const interruptible_wait&) = delete;
-  interruptible_wait& operator=(const interruptible_wait&) = delete;
-
- private:
-  struct sigaction saved_int_ {};
-  struct sigaction saved_term_ {};
-};
-
 }  // namespace
 
 std::string_view token_part(std::string_view credential) {
@@ -143,7 +113,9 @@ credential_input read_credential_from_stdin() {
   std::string line;
   bool got_any = false;
   {
-    const interruptible_wait waiting;
+    // Ctrl-C or SIGTERM interrupts the read (no SA_RESTART) instead of
+    // ending the process with echo still off.
+    const scoped_stop_signals waiting;
     // Echo goes off before the prompt shows, so nothing typed at the
     // prompt is ever echoed.
     const echo_off quiet;
@@ -155,7 +127,7 @@ credential_input read_credential_from_stdin() {
     for (;;) {
       char c = 0;
       const ssize_t got = ::read(STDIN_FILENO, &c, 1);  // byte by byte: nothing past the line is taken
-      if (got < 0 && errno == EINTR && prompt_signal == 0) continue;
+      if (got < 0 && errno == EINTR && stop_signal() == 0) continue;
       if (got <= 0) break;
       got_any = true;
       if (c == '\n') break;
@@ -164,7 +136,7 @@ credential_input read_credential_from_stdin() {
     // The person's Enter was not echoed; end the prompt's line.
     if (quiet.active()) terminal.write_text("\n");
   }
-  input.interrupted_by = prompt_signal;
+  input.interrupted_by = stop_signal();
   if (input.interrupted_by != 0 || !got_any) return input;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   input.line = std::move(line);
