@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "api/tls_options.h"
+
 namespace {
 
 // The run is shorter than this; the trust store is parsed once.
@@ -100,9 +102,6 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (!endpoint.ca_file.empty()) set(CURLOPT_CAINFO, endpoint.ca_file.c_str());
-  // libcurl caches a parsed CA file only when no CA directory is set, and
-  // Debian's libcurl sets one by default; its bundle holds the same roots.
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_CA_CACHE_TIMEOUT, trust_store_cache_seconds);
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
@@ -115,7 +114,7 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, collect_reply);
   set(CURLOPT_WRITEDATA, &sink);
-  return ok;
+  return ok && set_backend_tls_options(h);
 }
 
 }  // namespace
@@ -128,6 +127,8 @@ bool curl_ready() {
 }
 
 }  // namespace
+
+void curl_easy_deleter::operator()(void* handle) const { curl_easy_cleanup(handle); }
 
 https_client::https_client(api_endpoint endpoint)
     : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}
