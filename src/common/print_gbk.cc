@@ -1,11 +1,9 @@
 #include "common/print_gbk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
+#include "common/console_output.h"
 #include "common/gbk.h"
 #include "common/utf8.h"
 
@@ -29,18 +27,6 @@ std::string without_secrets(std::string_view text) {
   return out;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 void set_console_encoding(console_encoding encoding) { current_encoding = encoding; }
@@ -60,7 +46,7 @@ void flush_console() {
   if (pending.empty()) return;
   if (capture_target)
     capture_target->append(pending);
-  else if (!write_all(STDOUT_FILENO, pending))
+  else if (!write_stdout(pending))
     failed = true;
   pending.clear();
 }
@@ -68,13 +54,13 @@ void flush_console() {
 namespace {
 
 // Appends `shown` as the console encodes it, secrets masked, without a
-// line break.
-void append_console_text(std::string& line, std::string_view shown) {
+// line break. A Unicode console (console_output.h) is handed UTF-8.
+void append_console_text(std::string& line, std::string_view shown, bool unicode_console) {
   std::string unmasked;
   if (!secrets.empty()) unmasked = without_secrets(shown);
   const std::string_view text = secrets.empty() ? shown : std::string_view(unmasked);
   const std::size_t start = line.size();
-  if (current_encoding == console_encoding::utf8) {
+  if (current_encoding == console_encoding::utf8 || unicode_console) {
     append_replacing_invalid_utf8(line, text);
   } else if (append_gbk(line, text) != 0) {
     // No converter: the ASCII part still says something useful, and
@@ -91,9 +77,9 @@ void append_console_text(std::string& line, std::string_view shown) {
 
 }  // namespace
 
-std::string console_text(std::string_view utf8_text) {
+std::string console_text(std::string_view utf8_text, bool unicode_console) {
   std::string bytes;
-  append_console_text(bytes, utf8_text);
+  append_console_text(bytes, utf8_text, unicode_console);
   return bytes;
 }
 
@@ -103,7 +89,7 @@ void print_gbk(std::string_view shown) {
   static std::string single_line;
   std::string& line = buffered ? pending : single_line;
   if (!buffered) line.clear();
-  append_console_text(line, shown);
+  append_console_text(line, shown, !capture_target && stdout_is_unicode_console());
   line += '\n';
   if (buffered) {
     if (pending.size() >= pending_limit) flush_console();
@@ -114,7 +100,7 @@ void print_gbk(std::string_view shown) {
     return;
   }
   // A raw write: nothing is buffered, so nothing waits for a flush.
-  if (!write_all(STDOUT_FILENO, line)) failed = true;
+  if (!write_stdout(line)) failed = true;
 }
 
 scoped_console_capture::scoped_console_capture()

@@ -17,8 +17,9 @@ void set_console_encoding(console_encoding encoding);
 void print_gbk(std::string_view utf8_text);
 
 // `utf8_text` as print_gbk would write it (encoded, secrets masked), without
-// the line break, for text that goes elsewhere, such as the terminal.
-std::string console_text(std::string_view utf8_text);
+// the line break, for text that goes elsewhere, such as the terminal; a
+// Unicode console (console_output.h) gets UTF-8 whatever the encoding.
+std::string console_text(std::string_view utf8_text, bool unicode_console = false);
 
 // While on, lines collect in memory and go out in large writes (and at
 // flush_console): for output that nobody waits on line by line, such as a

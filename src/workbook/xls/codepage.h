@@ -1,4 +1,4 @@
-// Turns BIFF5/7 byte strings into UTF-8 through iconv, by the workbook's
+// Turns BIFF5/7 byte strings into UTF-8 by the workbook's
 // CODEPAGE record. BIFF8 strings are Unicode and do not come here.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "common/iconv_handle.h"
+#include "common/codepage_text.h"
 
 class xls_codepage {
  public:
@@ -16,7 +16,7 @@ class xls_codepage {
   static constexpr std::uint16_t default_codepage = 1252;
 
   // A decoder for the Windows code page number `codepage`; nullopt when it
-  // names none that iconv has.
+  // names none that the platform has.
   static std::optional<xls_codepage> open(std::uint16_t codepage);
 
   // The UTF-8 form of `bytes`; an ASCII message when they are not valid
@@ -24,9 +24,9 @@ class xls_codepage {
   std::expected<std::string, std::string> decode(std::span<const std::uint8_t> bytes) const;
 
  private:
-  xls_codepage(std::uint16_t codepage, iconv_handle converter)
-      : codepage_(codepage), converter_(std::move(converter)) {}
+  xls_codepage(std::uint16_t codepage, codepage_decoder decoder)
+      : codepage_(codepage), decoder_(std::move(decoder)) {}
 
   std::uint16_t codepage_;
-  iconv_handle converter_;
+  codepage_decoder decoder_;
 };
