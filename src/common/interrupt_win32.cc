@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<int> caught_signal{0};
 std::atomic<void (*)(int)> current_call_back{nullptr};
+// The thread that made the watch, whose blocking read of standard input an
+// interrupt cancels (a console read does not always return by itself).
+std::atomic<HANDLE> watching_thread{nullptr};
 
 BOOL WINAPI note_event(DWORD event) {
   int signal_number = 0;
@@ -23,6 +26,7 @@ BOOL WINAPI note_event(DWORD event) {
   int none = 0;
   caught_signal.compare_exchange_strong(none, signal_number);
   if (const auto call_back = current_call_back.load()) call_back(signal_number);
+  if (const HANDLE thread = watching_thread.load()) CancelSynchronousIo(thread);
   // After a close the process ends once this returns: the main thread
   // gets a moment to restore the console and end with its own status.
   if (event == CTRL_CLOSE_EVENT) Sleep(2000);
@@ -36,12 +40,17 @@ int interrupt_caught_win32() { return caught_signal.load(); }
 interrupt_watch::interrupt_watch(void (*call_back)(int)) {
   caught_signal = 0;
   current_call_back = call_back;
+  HANDLE thread = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS))
+    watching_thread = thread;
   SetConsoleCtrlHandler(note_event, TRUE);
 }
 
 interrupt_watch::~interrupt_watch() {
   SetConsoleCtrlHandler(note_event, FALSE);
   current_call_back = nullptr;
+  if (const HANDLE thread = watching_thread.exchange(nullptr)) CloseHandle(thread);
 }
 
 int interrupt_watch::caught() const { return caught_signal.load(); }
