@@ -11,6 +11,7 @@
 // (caught), `call_back` is called with its number (from a signal handler on
 // POSIX, from another thread on Windows: it may only set flags), and a wait
 // on standard input returns; the previous handling comes back afterwards.
+// One at a time.
 class interrupt_watch {
  public:
   explicit interrupt_watch(void (*call_back)(int signal_number) = nullptr);
