@@ -134,13 +134,14 @@ def main():
     p.add_argument("--revision", default="unknown")
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--quick", action="store_true")
+    p.add_argument("--send-only", action="store_true")
     a = p.parse_args()
     b = bench(a)
 
     lines = [table_row(["file", "program", "median s", "min–max s", "peak RSS MiB", "× xlrd", "× floor"]),
              table_row(["---"] * 7)]
     read = {}
-    for rows in SIZES:
+    for rows in [] if a.send_only else SIZES:
         for writer, ext in FORMATS:
             path = file_path(a.out, rows, writer, ext)
             progress(f"reading {label(rows, writer, ext)}")
@@ -149,9 +150,11 @@ def main():
             names = list(results)
             lines += measurement_rows(label(rows, writer, ext), results, results[XLRD], results[names[1]])
 
-    progress("checking the forms")
-    digests = {(rows, writer): forms_digest(b, file_path(a.out, rows, writer, ext))
-               for rows in SIZES for writer, ext in FORMATS}
+    digests = {}
+    if not a.send_only:
+        progress("checking the forms")
+        digests = {(rows, writer): forms_digest(b, file_path(a.out, rows, writer, ext))
+                   for rows in SIZES for writer, ext in FORMATS}
 
     progress("sending")
     floor_post = os.path.join(a.floors, "post_floor")
@@ -180,7 +183,10 @@ def main():
     print()
     print("\n".join(lines))
     print()
-    targets.report(read, digests, sent, whole, tool_log, a.rounds)
+    if a.send_only:
+        targets.report_sending(sent, tool_log, a.rounds)
+    else:
+        targets.report(read, digests, sent, whole, tool_log, a.rounds)
     floor_log = connection_log(a.floor_log)
     print()
     print(f"post_floor's own log: {floor_log['requests']:,} requests on {floor_log['connections']:,} connections, "

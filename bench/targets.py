@@ -125,3 +125,10 @@ def report(read, digests, sent, whole, tool_log, rounds):
     reading(read)
     forms(digests)
     sending(sent, whole, tool_log, rounds, read)
+
+
+def report_sending(sent, tool_log, rounds):
+    """The send targets alone (bench/run --send-only)."""
+    print(table_row(["id", "measured", "target", ""]))
+    print(table_row(["---"] * 4))
+    sending(sent, None, tool_log, rounds, None)

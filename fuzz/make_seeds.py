@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpus of every fuzz target from the workbooks the
 repository already has (tests/fixtures and examples/), plus a few
-hand-made inputs for the targets that take no workbook.
+hand-made inputs for the targets that take no workbook and compound files
+of layouts no committed file has.
 
     fuzz/make_seeds.py OUT_DIR
 
@@ -19,6 +20,8 @@ import zipfile
 import xlrd.compdoc
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "hostile"))
+import ole_file  # noqa: E402
 OLE2 = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
 ZIP = b"PK\x03\x04"
 
@@ -95,6 +98,7 @@ def main():
         name = seed_name(path)
         if data.startswith(OLE2):
             add("xls_workbook_fuzz", name, data)
+            add("compound_file_fuzz", name, data)
             stream = workbook_stream(data)
             if stream is not None:
                 add("biff_stream_fuzz", name + ".stream", stream)
@@ -112,6 +116,13 @@ def main():
             add("decrypt_fuzz", path.name, b"i" + data)
             package = path.with_suffix(".EncryptedPackage").read_bytes()
             add("decrypt_fuzz", path.stem + ".both", b"p" + struct.pack("<H", len(data)) + data + package)
+    # Layouts no committed file has: 4096-byte sectors, a DIFAT chain, and
+    # streams of every kind side by side.
+    streams = [("Workbook", b"\x09\x08" * 3000), ("\x05SummaryInformation", b"s" * 200), ("Tiny", b"t"),
+               ("Empty", b"")]
+    for name, layout in {"version-4": {"sector_shift": 12}, "difat": {"fat_sectors": 111},
+                         "streams": {}}.items():
+        add("compound_file_fuzz", "made-" + name + ".cfb", ole_file.write_streams(streams, **layout))
     for name, data in CELLS.items():
         add("cell_conversion_fuzz", name, data)
     for name, words in ARGUMENTS.items():

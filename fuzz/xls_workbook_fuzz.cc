@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a legacy workbook, as the tool does once
 // open_workbook_bytes has seen the compound file's signature: the OLE2
-// container through libgsf, then the BIFF globals and every worksheet.
+// container (ole_container.h), then the BIFF globals and every worksheet.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -85,25 +85,34 @@ TEST(cli, workbook_that_does_not_open_stops_before_any_request) {
   ::unlink(fifo.c_str());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string text_file = temp_file("records.xlsx", "主机记录,类型,TTL,记录值,优先级,线路\nwww,A,600,1.2.3.4,,2\n");
+  const std::string unreadable = temp_file("unreadable.xlsx", "");
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+  const bool root_reads_anything = ::access(unreadable.c_str(), R_OK) == 0;
   struct row {
     const char* label;
     std::string path;
-    std::string reason;
+    std::string reason;  // after the file's name as given
   } rows[] = {
-      {"no such file", scratch_path("no-such-export.xlsx"), "原因: 无法读取该文件（No such file or directory）"},
-      {"a directory", scratch_path("."), "原因: 无法读取该文件（Is a directory）"},
-      {"a CSV named .xlsx", text_file, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
-      {"an empty file", temp_file("empty.xls", ""), "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
-      {"a FIFO with no writer, which must not hang", fifo, "原因: 该文件不是Excel工作簿（.xls或.xlsx）"},
+      {"no such file", scratch_path("no-such-export.xlsx"),
+       "无法读取：没有这个文件，请检查路径和文件名（No such file or directory）"},
+      {"a directory", scratch_path("."), "无法读取：这是一个文件夹，不是文件（Is a directory）"},
+      {"a path through a file", text_file + "/x.xlsx", "无法读取：路径中有一段不是文件夹（Not a directory）"},
+      {"no permission", unreadable,
+       root_reads_anything ? "不是Excel工作簿（.xls或.xlsx）" : "无法读取：没有读取这个文件的权限（Permission denied）"},
+      {"a CSV named .xlsx", text_file, "不是Excel工作簿（.xls或.xlsx）"},
+      {"an empty file", temp_file("empty.xls", ""), "不是Excel工作簿（.xls或.xlsx）"},
+      {"a FIFO with no writer, which must not hang", fifo, "不是Excel工作簿（.xls或.xlsx）"},
       {"a password-protected .xls", source_path("tests/fixtures/xls/lo_cells_encrypted.xls"),
-       "原因: 工作簿设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
+       "设有密码，请在Excel中取消密码并重新保存后再试（the workbook is protected by a password）"},
       {"an Excel 4.0 workbook", source_path("tests/fixtures/xls/crafted_biff4.xls"),
-       "原因: 不支持这种工作簿格式（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},
+       "的工作簿格式不受支持（a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)）"},
+      {"a workbook whose one sheet is a chart", source_path("tests/fixtures/xls/crafted_no_worksheet.xls"),
+       "里没有工作表，没有可以导入的记录（the workbook holds no worksheet）"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.label);
     const process_result result = tool({"-t", "1,secret", "-d", "example.com", "-f", r.path});
-    EXPECT_EQ(result.out, gbk_lines({open_failure_message, r.reason}));
+    EXPECT_EQ(result.out, gbk_lines({open_failure_message, "原因: 文件“" + r.path + "”" + r.reason}));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, 1);
   }

@@ -56,9 +56,9 @@ TEST(network_faults, end_in_bounded_time_with_a_message_and_never_send_twice) {
        "Error: 工作表“S”第2行的记录请求未能完成（服务器的回复超过1 MiB，已放弃读取：", 3},
       {"a header line of hundreds of KiB", {}, "huge_header", "Domain.Create", 1, domain_failed, 1},
       {"a stalled reply", {}, "stall", "Domain.Create", 1, domain_failed + "等待服务器回复超时：", 1},
-      {"redirect to plain HTTP, not followed", {}, "redirect_http", "Domain.Create", 0,
+      {"redirect to plain HTTP, not followed", {}, "redirect_http", "Domain.Create", 1,
        R"({"status":{"code":"-9","message":"Service fault: moved to plain HTTP"}})", 3},
-      {"307 to another host, not followed", {}, "redirect_307", "Domain.Create", 0,
+      {"307 to another host, not followed", {}, "redirect_307", "Domain.Create", 1,
        R"({"status":{"code":"-9","message":"Service fault: moved to another host"}})", 3},
   };
   const std::string path = export_of_two();
@@ -87,10 +87,12 @@ TEST(network_faults, end_in_bounded_time_with_a_message_and_never_send_twice) {
       }
     }
     EXPECT_EQ(first_other.rfind(c.first_line_prefix, 0), 0u) << out;
-    // A domain request that did not complete stops the run: no record is
-    // sent, and its line is the only one.
+    // A domain request that did not complete stops the run: its line comes
+    // first, no record is sent, and the recap lists both as not sent.
     if (c.first_line_prefix.starts_with(domain_failed)) {
-      EXPECT_EQ(split_lines(out).size(), 1u) << out;
+      EXPECT_EQ(split_lines(out).front().rfind(domain_failed, 0), 0u) << out;
+      EXPECT_NE(out.find("个请求没有发送，telmaro上没有执行:"), std::string::npos) << out;
+      EXPECT_EQ(split_lines(out).back(), "\t工作表“S”第3行: 主机记录 ftp, 类型 A, 线路 联通, 记录值 203.0.113.2") << out;
     }
     const auto requests = sandbox->requests();
     ASSERT_TRUE(requests) << requests.error();
@@ -111,7 +113,7 @@ TEST(network_faults, refused_connection_is_tried_again_then_named) {
       {base, ca, "--timeout=3", "-t", "12345,fault-secret", "-d", "example.com", "-f", export_of_two()});
   EXPECT_EQ(result.exit_status, 1);
   const std::vector<std::string> lines = split_lines(gbk_to_utf8(result.out));
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 4u + 5u);  // then the recap: nothing sent, three requests listed
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string wait = std::to_string(1 << i);
     EXPECT_EQ(lines[i].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0), 0u) << lines[i];
@@ -150,7 +152,7 @@ TEST(network_faults, refused_connection_that_comes_back_sends_the_form_once) {
   std::size_t notices = 0;
   while (notices < lines.size() && lines[notices].rfind("注意: 创建域名的请求没有发出（无法连接到服务器：", 0) == 0) ++notices;
   EXPECT_GE(notices, 1u);
-  ASSERT_EQ(lines.size(), notices + 3u + 3u) << gbk_to_utf8(result.out);
+  ASSERT_EQ(lines.size(), notices + 3u + 3u + 2u) << gbk_to_utf8(result.out);
   for (std::size_t i = notices; i < notices + 3; ++i)
     EXPECT_NE(lines[i].find("completely success"), std::string::npos) << lines[i];
   const auto requests = sandbox->requests();

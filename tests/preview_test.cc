@@ -97,6 +97,8 @@ TEST(preview, shows_every_request_warns_and_sums_up_without_a_connection) {
 TEST(preview, needs_only_the_file_and_stops_like_a_run) {
   const std::string header_only = write_xlsx("header-only.xlsx", {{"S", {export_header()}}});
   const std::string wrong_header = write_xlsx("wrong.xlsx", {{"S", {{std::string("host")}}}});
+  const std::string second_sheet_empty =
+      write_xlsx("second-empty.xlsx", {{"S", {export_header(), rec("www", "A", 600.0, "203.0.113.1", {}, 2.0)}}, {"T", {}}});
   struct row {
     const char* label;
     std::vector<std::string> args;
@@ -105,6 +107,8 @@ TEST(preview, needs_only_the_file_and_stops_like_a_run) {
   } rows[] = {
       {"file alone", {"-p", "-f", header_only}, 0, 1 + 6},
       {"wrong header", {"-p", "-f", wrong_header}, 1, 2},
+      // Checked before the first request line, as in a run.
+      {"empty second sheet", {"-p", "-f", second_sheet_empty}, 1, 2},
       {"no file", {"-p", "-t", "1,a", "-d", "example.com"}, 2, 1},
       {"file that does not open", {"-pf", "/nonexistent/export.xlsx"}, 1, 2},
   };

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 #include "api/tls_options.h"
@@ -34,6 +35,17 @@ std::size_t collect_reply(char* data, std::size_t size, std::size_t count, void*
   return bytes;
 }
 
+struct watch_call {
+  const transfer_watch* watch;
+  std::chrono::steady_clock::time_point started;
+};
+
+int ask_watch(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* call = static_cast<const watch_call*>(user);
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - call->started;
+  return call->watch->keep_going(waited.count()) ? 0 : 1;  // non-zero aborts the transfer
+}
+
 transfer_failure::kind classify(CURLcode code) {
   using kind = transfer_failure::kind;
   switch (code) {
@@ -61,6 +73,8 @@ transfer_failure::kind classify(CURLcode code) {
       return kind::tls;
     case CURLE_OPERATION_TIMEDOUT:
       return kind::timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kind::aborted;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
@@ -85,7 +99,8 @@ bool handshake_unfinished(CURL* handle) {
 }
 
 bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, const std::string& body,
-               curl_slist* headers, reply_sink& sink, char* error_buffer) {
+               curl_slist* headers, reply_sink& sink, char* error_buffer, socket_hooks& sockets,
+               watch_call* watch) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK; };
   set(CURLOPT_ERRORBUFFER, error_buffer);
@@ -105,7 +120,6 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_CA_CACHE_TIMEOUT, trust_store_cache_seconds);
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
-  set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   set(CURLOPT_CONNECTTIMEOUT, endpoint.connect_timeout_seconds);
   set(CURLOPT_TIMEOUT, endpoint.request_timeout_seconds);
   set(CURLOPT_POST, 1L);
@@ -114,7 +128,12 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, collect_reply);
   set(CURLOPT_WRITEDATA, &sink);
-  return ok && set_backend_tls_options(h);
+  // libcurl calls the progress function from its wait loop too, so a
+  // stalled reply still lets the watch abandon the request.
+  set(CURLOPT_NOPROGRESS, watch ? 0L : 1L);
+  set(CURLOPT_XFERINFOFUNCTION, watch ? ask_watch : nullptr);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(watch));
+  return ok && sockets.install(h) && set_backend_tls_options(h);
 }
 
 }  // namespace
@@ -133,7 +152,26 @@ void curl_easy_deleter::operator()(void* handle) const { curl_easy_cleanup(handl
 https_client::https_client(api_endpoint endpoint)
     : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}
 
-post_result https_client::post_form(const std::string& url, const std::string& body) const {
+post_result https_client::post_form(const std::string& url, const std::string& body,
+                                     const transfer_watch* watch) const {
+  bool took_ahead = false;
+  post_result result = post_once(url, body, watch, took_ahead);
+  // A connection opened ahead can have been closed by the server in the
+  // moment between its check and the request's first byte. A failure on it
+  // before the TLS handshake was over has sent nothing and tells nothing of
+  // the service, so the request goes out once more, on a connection of its
+  // own. A certificate that failed is the peer's answer, not the
+  // connection's: that stands, and so does a request the caller abandoned.
+  if (!result && took_ahead && result.error().nothing_sent &&
+      result.error().what != transfer_failure::kind::certificate &&
+      result.error().what != transfer_failure::kind::timeout &&
+      result.error().what != transfer_failure::kind::aborted)
+    result = post_once(url, body, watch, took_ahead);
+  return result;
+}
+
+post_result https_client::post_once(const std::string& url, const std::string& body, const transfer_watch* watch,
+                                     bool& took_ahead) const {
   using kind = transfer_failure::kind;
   CURL* handle = handle_.get();
   if (!handle) return std::unexpected(transfer_failure{kind::other, true, "libcurl could not start a transfer"});
@@ -143,17 +181,21 @@ post_result https_client::post_form(const std::string& url, const std::string& b
 
   reply_sink sink;
   char error_buffer[CURL_ERROR_SIZE] = {};
+  sockets_.start_transfer(another_follows_, std::chrono::seconds(endpoint_.connect_timeout_seconds));
   // Every option is set again for each request, so nothing of the last one
   // (its body, its reply buffer) can leak into this one.
-  if (!configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer))
-    return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
-
-  const CURLcode code = curl_easy_perform(handle);
+  watch_call call{watch, std::chrono::steady_clock::now()};
+  const bool configured =
+      configure(handle, endpoint_, url, body, headers.get(), sink, error_buffer, sockets_, watch ? &call : nullptr);
+  const CURLcode code = configured ? curl_easy_perform(handle) : CURLE_OK;
+  took_ahead = sockets_.end_transfer();
   // The handle outlives this call; leave it pointing at nothing of ours.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+  if (!configured) return std::unexpected(transfer_failure{kind::other, true, "libcurl refused an option"});
   if (code != CURLE_OK) {
     transfer_failure failure{sink.overflowed ? kind::too_large : classify(code), false,
                              error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code)};

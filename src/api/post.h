@@ -15,6 +15,8 @@ using before_retry = std::function<void(const transfer_failure& failure, int wai
 
 // Posts `form` to `url`; on a failure that cannot have reached the service
 // (no name, no connection, a connect timeout before the handshake) waits
-// and tries again a few times.
+// and tries again a few times. `watch`, when given, is asked during every
+// try and every wait (see transfer_watch); when it says stop, the result is
+// an aborted failure.
 post_result post_with_retries(const https_client& client, const std::string& url, const api_form& form,
-                              const before_retry& notify);
+                              const before_retry& notify, const transfer_watch* watch = nullptr);

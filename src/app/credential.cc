@@ -70,7 +70,11 @@ credential_input read_credential_from_stdin() {
     // Echo goes off before the prompt shows, so nothing typed at the
     // prompt is ever echoed.
     const stdin_echo_off quiet;
-    if (stdin_is_terminal()) terminal.write(console_text(credential_prompt, terminal.takes_unicode()));
+    if (stdin_is_terminal()) {
+      std::string prompt;
+      append_console_text(prompt, credential_prompt, terminal.takes_unicode());
+      terminal.write(prompt);
+    }
     for (;;) {
       char c = 0;
       const int got = read_stdin_byte(c);

@@ -46,3 +46,8 @@ std::string record_warning_line(std::string_view here, const record_warning& war
 std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin) {
   return "警告: " + row_place(origin) + "的线路“" + cell_display(line_cell) + "”不是线路ID，这条记录按“默认”线路发送";
 }
+
+std::string formula_without_result_warning(std::string_view sheet, std::uint32_t row, std::string_view column) {
+  return "警告: 工作表“" + std::string(sheet) + "”第" + std::to_string(std::uint64_t{row} + 1) + "行" +
+         std::string(column) + "列的公式没有缓存的结果，按空单元格发送";
+}

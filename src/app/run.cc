@@ -1,15 +1,20 @@
 #include "app/run.h"
 
+#include <optional>
+
 #include "api/https_client.h"
 #include "app/credential.h"
-#include "app/header_check.h"
+#include "app/formula_warnings.h"
 #include "app/input_checks.h"
 #include "app/options.h"
 #include "app/preview.h"
+#include "app/progress_line.h"
+#include "app/run_outcome.h"
 #include "app/send_row.h"
+#include "app/stop_signals.h"
 #include "app/texts.h"
+#include "app/workbook_check.h"
 #include "common/print_gbk.h"
-#include "record/cell_text.h"
 #include "record/record_form.h"
 #include "workbook/workbook.h"
 
@@ -24,44 +29,103 @@ api_form domain_form(const options& given) {
   return domain_data;
 }
 
-// A record request that got no reply, listed again at the end so the
-// person can check it on the service.
-struct unfinished_record {
-  std::string sheet;
-  std::uint32_t row;
-  std::string host, type, value;
+// Asked while a request is under way and during retry waits: keeps the
+// progress line moving and abandons the request once a stop signal came.
+class run_watch final : public transfer_watch {
+ public:
+  explicit run_watch(progress_line& progress) : progress_(progress) {}
+  bool keep_going(double seconds_waiting) const override {
+    progress_.waiting(seconds_waiting);
+    return stop_signal() == 0;
+  }
+
+ private:
+  progress_line& progress_;
 };
 
-void print_unfinished(const std::vector<unfinished_record>& unfinished) {
-  if (unfinished.empty()) return;
-  print_gbk(unfinished_heading(unfinished.size()));
-  for (const auto& record : unfinished)
-    print_gbk(unfinished_record_line({record.sheet, record.row}, record.host, record.type, record.value));
+std::size_t data_rows(const workbook& book) {
+  std::size_t rows = 0;
+  for (const sheet& current : book.sheets) rows += current.row_count() > 0 ? current.row_count() - 1 : 0;
+  return rows;
 }
 
-// Sends every data row of every sheet, in order. Stops at the first sheet
-// whose header is not the export's, or when a request failure means no
-// further request may go out.
-int send_sheets(const workbook& book, const options& given, const https_client& client,
-                const run_settings& settings) {
-  std::vector<unfinished_record> unfinished;
-  for (const sheet& current : book.sheets) {
+// Sends the domain creation request, then every data row of every sheet,
+// in order, until the walk ends or a stop rule, a console that cannot be
+// written or a stop signal ends it; then the one ending prints the recap.
+int send_sheets(const workbook& book, const options& given, const run_settings& settings) {
+  const https_client client(settings.service);
+  const scoped_stop_signals signals;
+  // Nothing was sent yet: a stop now needs no recap.
+  if (stop_signal() != 0) return 128 + stop_signal();
+  if (console_write_failed()) return exit_failed;
+
+  run_outcome outcome(book, given.domain_name);
+  progress_line progress(data_rows(book));
+  const run_watch watch(progress);
+  const auto end = [&](run_ending ending) {
+    progress.finish();
+    if (ending == run_ending::signalled) print_gbk(signal_stop_message(stop_signal()));
+    return outcome.finish(ending, stop_signal(), settings.docs_address);
+  };
+  // Before each request: nothing goes out after a stop signal, or whose
+  // reply nobody could see.
+  const auto must_stop = [&](walk_place next) -> std::optional<run_ending> {
+    if (stop_signal() != 0) {
+      outcome.not_sent_from(next);
+      return run_ending::signalled;
+    }
+    if (console_write_failed()) {
+      outcome.not_sent_from(next);
+      return run_ending::stopped;
+    }
+    return std::nullopt;
+  };
+  // After a request that got no reply.
+  const auto failure_ending = [&](const transfer_failure& failure) {
+    return stop_signal() != 0 || failure.what == transfer_failure::kind::aborted ? run_ending::signalled
+                                                                                  : run_ending::stopped;
+  };
+
+  // Each request but the last has the connection for the next one opened
+  // while its reply is awaited.
+  std::size_t rows_left = data_rows(book);
+  client.set_another_request_follows(rows_left > 0);
+  const api_form domain_data = domain_form(given);
+  const walk_place domain_place;
+  const post_result domain_reply = send_domain(domain_data, client, &watch);
+  if (!domain_reply) {
+    outcome.no_reply(domain_place, domain_reply.error());
+    outcome.not_sent_from({0, 1});
+    return end(failure_ending(domain_reply.error()));
+  }
+  outcome.replied(domain_place, domain_reply->body);
+
+  record_form record;  // refilled for every row
+  for (std::uint32_t s = 0; s < book.sheets.size(); ++s) {
+    const sheet& current = book.sheets[s];
     sheet_row_reader rows(current);
-    if (check_if_orvik(rows.row(0)) != 1) return exit_failed;
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
+      const walk_place place{s, row};
+      if (const auto ending = must_stop(place)) return end(*ending);
       const std::vector<cell_value>& row_value = rows.row(row);
-      const send_outcome outcome =
-          message_handle(row_value, given.login_token, given.domain_name, client, row_origin{current.name(), row});
-      if (outcome == send_outcome::failed_stop_run) return exit_failed;
-      if (outcome == send_outcome::failed)
-        unfinished.push_back({current.name(), row, cell_text(cell_at(row_value, column::host)),
-                              cell_text(cell_at(row_value, column::type)),
-                              cell_text(cell_at(row_value, column::value))});
+      client.set_another_request_follows(--rows_left > 0);
+      const post_result reply = message_handle(record, row_value, given.login_token, given.domain_name, client,
+                                               row_origin{current.name(), row}, &watch);
+      progress.record_done();
+      if (reply) {
+        outcome.replied(place, reply->body);
+        continue;
+      }
+      outcome.no_reply(place, reply.error());
+      if (stops_the_run(reply.error())) {
+        outcome.not_sent_from({s, row + 1});
+        return end(failure_ending(reply.error()));
+      }
     }
   }
-  print_gbk(tip(settings.docs_address));
-  print_unfinished(unfinished);
-  return unfinished.empty() ? exit_ok : exit_failed;
+  // A signal during the last reply still ends as a signal.
+  if (stop_signal() != 0) return end(run_ending::signalled);
+  return end(run_ending::complete);
 }
 
 // The same walk as send_sheets, printing instead of sending.
@@ -70,14 +134,11 @@ int preview_sheets(const workbook& book, const options& given) {
   // one line each would cost more than reading the workbook.
   set_console_buffered(true);
   preview_report report;
-  std::size_t data_rows = 0;
-  for (const sheet& current : book.sheets) data_rows += current.row_count() > 0 ? current.row_count() - 1 : 0;
-  report.reserve(data_rows);
+  report.reserve(data_rows(book));
   report.domain(domain_form(given));
   record_form record;  // refilled for every row
   for (const sheet& current : book.sheets) {
     sheet_row_reader rows(current);
-    if (check_if_orvik(rows.row(0)) != 1) return exit_failed;
     report.sheet(current.name());
     for (std::uint32_t row = 1; row < current.row_count(); ++row) {
       const std::vector<cell_value>& row_value = rows.row(row);
@@ -92,12 +153,15 @@ int preview_sheets(const workbook& book, const options& given) {
 }
 
 // Before the first request (or request line): what the credential and the
-// domain look like. Values left out, as a preview may, are not judged.
-void print_input_warnings(const options& given) {
+// domain look like, and the formula cells that will go out empty. Values
+// left out, as a preview may, are not judged.
+void print_input_warnings(const options& given, const workbook& book) {
   if (!given.login_token.empty() && credential_looks_wrong(given.login_token)) print_gbk(credential_warning());
-  if (given.domain_name.empty()) return;
-  const domain_problems problems = domain_problems_of(given.domain_name);
-  if (problems.any()) print_gbk(domain_warning(given.domain_name, problems));
+  if (!given.domain_name.empty()) {
+    const domain_problems problems = domain_problems_of(given.domain_name);
+    if (problems.any()) print_gbk(domain_warning(given.domain_name, problems));
+  }
+  for (const std::string& warning : formula_warnings(book)) print_gbk(warning);
 }
 
 int run_steps(std::span<char* const> arguments, const run_settings& settings) {
@@ -136,20 +200,19 @@ int run_steps(std::span<char* const> arguments, const run_settings& settings) {
   const workbook_result book = open_workbook(given.file_name);
   if (!book) {
     print_gbk(open_failure_message);
-    print_gbk(open_failure_reason(book.error()));
+    print_gbk(open_failure_reason(book.error(), given.file_name));
     return exit_failed;
   }
-  print_input_warnings(given);
+  if (!check_workbook(*book)) return exit_failed;
+  print_input_warnings(given, *book);
   if (given.preview) return preview_sheets(*book, given);
-
-  const https_client client(settings.service);
-  if (send_domain(domain_form(given), client) == send_outcome::failed_stop_run) return exit_failed;
-  return send_sheets(*book, given, client, settings);
+  return send_sheets(*book, given, settings);
 }
 
 }  // namespace
 
 int run(std::span<char* const> arguments, const run_settings& settings) {
+  ignore_broken_pipes();
   const int status = run_steps(arguments, settings);
   set_console_buffered(false);  // writes out what a preview collected
   if (!console_failed()) return status;

@@ -2,7 +2,6 @@
 
 #include "api/post.h"
 #include "common/print_gbk.h"
-#include "record/record_form.h"
 
 namespace {
 
@@ -13,42 +12,45 @@ before_retry retry_notices(std::string_view request) {
   };
 }
 
-// TLS and certificate failures say the peer is not the service we trust;
-// nothing more is sent to it.
-bool stops_the_run(const transfer_failure& failure) {
-  return failure.what == transfer_failure::kind::certificate || failure.what == transfer_failure::kind::tls;
+bool abandoned(const post_result& result) {
+  return !result && result.error().what == transfer_failure::kind::aborted;
 }
 
 }  // namespace
 
-send_outcome send_domain(const api_form& domain_data, const https_client& client) {
+bool stops_the_run(const transfer_failure& failure) {
+  using kind = transfer_failure::kind;
+  return failure.nothing_sent || failure.what == kind::certificate || failure.what == kind::tls ||
+         failure.what == kind::aborted;
+}
+
+post_result send_domain(const api_form& domain_data, const https_client& client, const transfer_watch* watch) {
   const std::string request = domain_request_name();
-  const post_result result =
-      post_with_retries(client, url_domain(client.endpoint()), domain_data, retry_notices(request));
-  if (!result) {
+  post_result result =
+      post_with_retries(client, url_domain(client.endpoint()), domain_data, retry_notices(request), watch);
+  if (result)
+    print_gbk(result->body);
+  else if (!abandoned(result))
     print_gbk(domain_failure_message(result.error()));
-    return send_outcome::failed_stop_run;
-  }
-  print_gbk(result->body);
-  return send_outcome::replied;
+  return result;
 }
 
-send_outcome send_record(const api_form& xls_data, const https_client& client, row_origin origin) {
+post_result send_record(const api_form& xls_data, const https_client& client, row_origin origin,
+                        const transfer_watch* watch) {
   const std::string request = record_request_name(origin);
-  const post_result result =
-      post_with_retries(client, url_record(client.endpoint()), xls_data, retry_notices(request));
-  if (!result) {
-    const bool stop = stops_the_run(result.error());
-    print_gbk(record_failure_message(result.error(), origin, stop));
-    return stop ? send_outcome::failed_stop_run : send_outcome::failed;
-  }
-  print_gbk(result->body);
-  return send_outcome::replied;
+  post_result result =
+      post_with_retries(client, url_record(client.endpoint()), xls_data, retry_notices(request), watch);
+  if (result)
+    print_gbk(result->body);
+  else if (!abandoned(result))
+    print_gbk(record_failure_message(result.error(), origin, stops_the_run(result.error())));
+  return result;
 }
 
-send_outcome message_handle(const std::vector<cell_value>& row_value, std::string_view login_token,
-                            std::string_view domain_name, const https_client& client, row_origin origin) {
-  const record_form record = build_record_form(row_value, login_token, domain_name);
+post_result message_handle(record_form& record, const std::vector<cell_value>& row_value,
+                           std::string_view login_token, std::string_view domain_name, const https_client& client,
+                           row_origin origin, const transfer_watch* watch) {
+  fill_record_form(record, row_value, login_token, domain_name);
   if (record.line.unreadable) print_gbk(unreadable_line_warning(cell_at(row_value, column::line), origin));
-  return send_record(record.xls_data, client, origin);
+  return send_record(record.xls_data, client, origin, watch);
 }

@@ -1,5 +1,7 @@
 #include "app/texts.h"
 
+#include <cerrno>
+
 std::string tip(std::string_view docs_address) {
   return "************************************tips**************************************\n"
          "\t如不理解以上返回结果请参考telmaro官方API文档^.^：" +
@@ -8,27 +10,53 @@ std::string tip(std::string_view docs_address) {
          "\t(有completely success字样就是成功哦，可前往官网查看记录)";
 }
 
-std::string open_failure_reason(const workbook_error& error) {
+namespace {
+
+// The common causes of a failed open, in the person's words; the system's
+// own words follow in brackets.
+std::string_view cannot_read_cause(int system_error) {
+  switch (system_error) {
+    case ENOENT: return "：没有这个文件，请检查路径和文件名";
+    case ENOTDIR: return "：路径中有一段不是文件夹";
+    case EACCES:
+    case EPERM: return "：没有读取这个文件的权限";
+    case EISDIR: return "：这是一个文件夹，不是文件";
+    case ELOOP: return "：路径中的符号链接太多或成环";
+    case ENAMETOOLONG: return "：路径太长";
+    case EMFILE:
+    case ENFILE: return "：打开的文件太多";
+    case EIO: return "：读取时磁盘出错";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string open_failure_reason(const workbook_error& error, std::string_view file_name) {
   using kind = workbook_error::kind;
-  std::string reason = "原因: ";
+  std::string reason = "原因: 文件“" + std::string(file_name) + "”";
   switch (error.what) {
     case kind::cannot_read:
-      reason += "无法读取该文件";
+      reason += "无法读取";
+      reason += cannot_read_cause(error.system_error);
       break;
     case kind::not_a_workbook:
-      reason += "该文件不是Excel工作簿（.xls或.xlsx）";
+      reason += "不是Excel工作簿（.xls或.xlsx）";
       break;
     case kind::unsupported:
-      reason += "不支持这种工作簿格式";
+      reason += "的工作簿格式不受支持";
       break;
     case kind::encrypted:
-      reason += "工作簿设有密码，请在Excel中取消密码并重新保存后再试";
+      reason += "设有密码，请在Excel中取消密码并重新保存后再试";
       break;
     case kind::too_large:
-      reason += "工作簿超出了可以读取的大小";
+      reason += "超出了可以读取的大小";
       break;
     case kind::corrupt:
-      reason += "工作簿已损坏或结构不正确";
+      reason += "已损坏或结构不正确";
+      break;
+    case kind::no_worksheet:
+      reason += "里没有工作表，没有可以导入的记录";
       break;
   }
   if (!error.detail.empty()) reason += "（" + error.detail + "）";

@@ -5,6 +5,7 @@
 //   transfer_texts.cc  where a row is, retries, requests that got no reply
 //   record_texts.cc    what the checks found in a record, an unreadable line cell
 //   preview_texts.cc   the preview's totals
+//   outcome_texts.cc   a refused header, a stop on a signal, the recap, the progress line
 // No text ever holds the form: the credential is in it.
 #pragma once
 
@@ -48,9 +49,9 @@ inline constexpr std::string_view version_line = "orvik2telmaro " ORVIK2TELMARO_
 // The closing note, three lines, the last two starting with a tab.
 std::string tip(std::string_view docs_address);
 
-// Why a workbook could not be opened, in the person's words; printed on the
-// line after open_failure_message.
-std::string open_failure_reason(const workbook_error& error);
+// Why the workbook at `file_name` (as given) could not be opened, in the
+// person's words; printed on the line after open_failure_message.
+std::string open_failure_reason(const workbook_error& error, std::string_view file_name);
 
 // Printed after the usage line that -h asks for: the options it leaves out.
 inline constexpr std::string_view more_options_line =
@@ -92,11 +93,38 @@ std::string retry_notice(const transfer_failure& failure, std::string_view reque
 std::string domain_failure_message(const transfer_failure& failure);
 std::string record_failure_message(const transfer_failure& failure, row_origin origin, bool run_stops);
 
-// The list, after the closing note, of record requests that got no reply:
-// a heading, then one line for each.
-std::string unfinished_heading(std::size_t count);
-std::string unfinished_record_line(row_origin origin, std::string_view host, std::string_view type,
-                                   std::string_view value);
+// Printed after the header message: which sheet, and what is wrong with it.
+std::string empty_sheet_reason(std::string_view sheet);
+std::string wrong_header_reason(std::string_view sheet, const std::vector<cell_value>& first_row);
+
+// The stop message when SIGINT (Ctrl-C) or SIGTERM ends a run.
+std::string signal_stop_message(int signal_number);
+
+// The recap that ends every run that sent something (see run_outcome.h).
+struct recap_counts {
+  std::size_t sent = 0;       // requests that may have reached telmaro
+  std::size_t succeeded = 0;  // replies with "completely success"
+  std::size_t refused = 0;    // replies without it
+  std::size_t unknown = 0;    // sent, no reply: may or may not have been carried out
+  std::size_t not_sent = 0;   // requests that never left
+};
+std::string recap_counts_line(const recap_counts& counts);
+std::string recap_all_succeeded_line(std::size_t sent);
+// `reply` as received; the heading shortens it and keeps it on one line.
+std::string recap_refusal_heading(std::size_t count, std::string_view reply);
+std::string recap_unknown_heading(std::size_t count);
+std::string recap_not_sent_heading(std::size_t count);
+// One request of a list: a record with its place and fields, or the
+// domain creation request.
+std::string recap_record_line(row_origin origin, std::string_view host, std::string_view type,
+                              std::string_view line, std::string_view value);
+std::string recap_domain_line(std::string_view domain);
+
+// The status line on the terminal: records done of `total`, the time so
+// far and the time left (negative: not known yet), and how long the
+// current reply has been awaited (negative: none is awaited long).
+std::string progress_text(std::size_t done, std::size_t total, long elapsed_seconds, long left_seconds,
+                          long waiting_seconds);
 
 // What a record warning says about the record `form`; `other` is the place
 // of the earlier record a duplicate or a CNAME clash refers to.
@@ -105,6 +133,11 @@ std::string record_warning_text(const record_warning& warning, const api_form& f
 // The warning line for a record at `here` (see row_place).
 std::string record_warning_line(std::string_view here, const record_warning& warning, const api_form& form,
                                 std::string_view other);
+
+// Said before the first request for a formula cell stored without a cached
+// result, which goes out as an empty cell; `row` is zero-based, `column`
+// the column's letters ("C").
+std::string formula_without_result_warning(std::string_view sheet, std::uint32_t row, std::string_view column);
 
 // The warning shown when a line cell is neither a line ID nor a line name.
 std::string unreadable_line_warning(const cell_value& line_cell, row_origin origin);

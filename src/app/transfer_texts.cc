@@ -22,6 +22,7 @@ std::string_view transfer_failure_text(transfer_failure::kind what) {
     case kind::timeout: return "等待服务器回复超时";
     case kind::broken: return "回复完成之前连接已中断";
     case kind::too_large: return "服务器的回复超过1 MiB，已放弃读取";
+    case kind::aborted: return "已中断";
     case kind::other: break;
   }
   return "网络请求失败";
@@ -57,24 +58,10 @@ std::string domain_failure_message(const transfer_failure& failure) {
 }
 
 std::string record_failure_message(const transfer_failure& failure, row_origin origin, bool run_stops) {
+  if (failure.nothing_sent)
+    return "Error: " + record_request_name(origin) + "没有发出（" + cause_text(failure) +
+           "），已停止，这一行和后面的记录都没有发送";
   std::string text = "Error: " + record_request_name(origin) + "未能完成（" + cause_text(failure) + "）";
   text += run_stops ? "，已停止，后面的记录都没有发送" : "，请到telmaro上核对这条记录";
   return text;
-}
-
-std::string unfinished_heading(std::size_t count) {
-  return "以下" + std::to_string(count) + "个记录请求未能完成，不知道telmaro是否已创建，请到telmaro上核对:";
-}
-
-std::string unfinished_record_line(row_origin origin, std::string_view host, std::string_view type,
-                                   std::string_view value) {
-  std::string line = "\t";
-  append_row_place(line, origin);
-  line += ": 主机记录 ";
-  line += host;
-  line += ", 类型 ";
-  line += type;
-  line += ", 记录值 ";
-  line += value;
-  return line;
 }

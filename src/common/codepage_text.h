@@ -22,8 +22,9 @@ int append_gbk_of_valid_utf8(std::string& out, std::string_view run);
 // old workbooks. Move-only: it owns the platform's converter.
 class codepage_decoder {
  public:
-  // nullopt when the platform has no table for `codepage`.
-  static std::optional<codepage_decoder> open(std::uint16_t codepage);
+  // nullopt when the platform has no table for `codepage`. glibc opens
+  // it by `iconv_name`, Windows by the number.
+  static std::optional<codepage_decoder> open(std::uint16_t codepage, const char* iconv_name);
 
   // The UTF-8 form of `bytes`, or the offset of the first byte that is not
   // valid text in the code page.

@@ -1,6 +1,5 @@
 // The code page conversions through glibc's iconv.
 #include <cerrno>
-#include <array>
 #include <utility>
 
 #include "common/codepage_text.h"
@@ -14,23 +13,6 @@ iconv_t gbk_converter() {
   static iconv_handle converter;
   if (!converter) converter = iconv_handle("GBK", "UTF-8");
   return converter.get();
-}
-
-// Code page numbers whose iconv name is not simply "CP" and the number.
-constexpr std::array<std::pair<std::uint16_t, const char*>, 7> named_codepages{{
-    {367, "ASCII"},
-    {1200, "UTF-16LE"},
-    {1361, "JOHAB"},
-    {10000, "MACINTOSH"},
-    {32768, "MACINTOSH"},  // Apple Roman, as BIFF writes it
-    {32769, "CP1252"},     // Windows Latin 1, as BIFF2-4 wrote it
-    {65001, "UTF-8"},
-}};
-
-std::string iconv_name(std::uint16_t codepage) {
-  for (const auto& [number, name] : named_codepages)
-    if (number == codepage) return name;
-  return "CP" + std::to_string(codepage);
 }
 
 }  // namespace
@@ -74,8 +56,8 @@ struct codepage_decoder::converter {
 
 void codepage_decoder::converter_deleter::operator()(converter* c) const { delete c; }
 
-std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t codepage) {
-  iconv_handle handle("UTF-8", iconv_name(codepage).c_str());
+std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t, const char* iconv_name) {
+  iconv_handle handle("UTF-8", iconv_name);
   if (!handle) return std::nullopt;
   return codepage_decoder(std::unique_ptr<converter, converter_deleter>(new converter{std::move(handle)}));
 }

@@ -137,7 +137,7 @@ std::size_t first_bad_offset(UINT codepage, std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
-std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t codepage) {
+std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t codepage, const char*) {
   const UINT number = windows_codepage(codepage);
   if (number != utf16le_codepage && !IsValidCodePage(number)) return std::nullopt;
   return codepage_decoder(std::unique_ptr<converter, converter_deleter>(new converter{number}));

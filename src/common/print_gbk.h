@@ -16,11 +16,6 @@ void set_console_encoding(console_encoding encoding);
 // console_failed) rather than reported, since there is nowhere to report it.
 void print_gbk(std::string_view utf8_text);
 
-// `utf8_text` as print_gbk would write it (encoded, secrets masked), without
-// the line break, for text that goes elsewhere, such as the terminal; a
-// Unicode console (console_output.h) gets UTF-8 whatever the encoding.
-std::string console_text(std::string_view utf8_text, bool unicode_console = false);
-
 // While on, lines collect in memory and go out in large writes (and at
 // flush_console): for output that nobody waits on line by line, such as a
 // preview. Off, the default, every line is written at once.
@@ -35,6 +30,27 @@ void hide_in_console(std::string secret);
 
 // True once a line could not be converted or written in full.
 bool console_failed();
+
+// True once a write to standard output failed or fell short (a closed pipe,
+// a full disk): from then on nobody sees what the tool prints.
+bool console_write_failed();
+
+// Called before each line (or collected block) goes to standard output and
+// after it has gone, so that a status line drawn on the terminal can be
+// erased first and drawn again afterwards. Null clears it. Not called for
+// captured output.
+struct console_line_hook {
+  void (*before)() = nullptr;
+  void (*after)() = nullptr;
+};
+void set_console_line_hook(console_line_hook hook);
+
+// `utf8_text` as print_gbk would write it (GBK or UTF-8, secrets masked, a
+// character with no GBK form as "?"), without a line break, appended to
+// `out`: for text that goes to the terminal instead, such as a prompt. A
+// Unicode console (console_output.h, terminal.h) gets UTF-8 whatever the
+// encoding.
+void append_console_text(std::string& out, std::string_view utf8_text, bool unicode_console = false);
 
 // Sends the lines of its lifetime to a string instead of standard output
 // and restores the previous state afterwards. Used by tests.
@@ -53,6 +69,7 @@ class scoped_console_capture {
   std::string* previous_;
   console_encoding previous_encoding_;
   bool previous_failed_;
+  bool previous_write_failed_;
   std::size_t previous_secret_count_;
   bool previous_buffered_;
 };

@@ -85,22 +85,23 @@ TEST(ip_literal, both_platforms_read_addresses_alike) {
 TEST(codepage_decoder, decodes_by_the_platform_tables_and_names_the_bad_byte) {
   struct row {
     std::uint16_t codepage;
+    const char* iconv_name;
     std::string bytes;
     std::string utf8;  // empty with bad_at set: refused
     std::size_t bad_at = 0;
   } rows[] = {
-      {936, "\xb5\xe7\xd0\xc5 ok", "\xe7\x94\xb5\xe4\xbf\xa1 ok"},
-      {936, "ab\x81", "", 2},  // a lead byte without its second
-      {1252, "\x80\xe9", "\xe2\x82\xac\xc3\xa9"},
-      {32769, "\xe9", "\xc3\xa9"},  // Windows Latin 1 as BIFF2-4 wrote it
-      {10000, "\x8e", "\xc3\xa9"},  // Apple Roman
-      {1200, std::string("A\0\x35\x75", 4), "A\xe7\x94\xb5"},
-      {65001, "\xe7\x94\xb5", "\xe7\x94\xb5"},
-      {65001, "ok\xff", "", 2},
+      {936, "CP936", "\xb5\xe7\xd0\xc5 ok", "\xe7\x94\xb5\xe4\xbf\xa1 ok"},
+      {936, "CP936", "ab\x81", "", 2},  // a lead byte without its second
+      {1252, "CP1252", "\x80\xe9", "\xe2\x82\xac\xc3\xa9"},
+      {32769, "CP1252", "\xe9", "\xc3\xa9"},  // Windows Latin 1 as BIFF2-4 wrote it
+      {10000, "MACINTOSH", "\x8e", "\xc3\xa9"},  // Apple Roman
+      {1200, "UTF-16LE", std::string("A\0\x35\x75", 4), "A\xe7\x94\xb5"},
+      {65001, "UTF-8", "\xe7\x94\xb5", "\xe7\x94\xb5"},
+      {65001, "UTF-8", "ok\xff", "", 2},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.codepage) + " " + r.bytes);
-    auto decoder = codepage_decoder::open(r.codepage);
+    auto decoder = codepage_decoder::open(r.codepage, r.iconv_name);
     ASSERT_TRUE(decoder);
     auto text = decoder->decode(bytes_of(r.bytes));
     if (r.utf8.empty()) {
@@ -111,5 +112,5 @@ TEST(codepage_decoder, decodes_by_the_platform_tables_and_names_the_bad_byte) {
       EXPECT_EQ(*text, r.utf8);
     }
   }
-  EXPECT_FALSE(codepage_decoder::open(1));
+  EXPECT_FALSE(codepage_decoder::open(1, "CP1"));
 }

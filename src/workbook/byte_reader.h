@@ -34,6 +34,7 @@ class byte_reader {
     if (!value) return std::nullopt;
     return static_cast<std::uint32_t>(*value);
   }
+  std::optional<std::uint64_t> u64() { return little_endian(8); }
   std::optional<double> f64();
   std::optional<std::span<const std::uint8_t>> bytes(std::size_t count) {
     if (remaining() < count) return std::nullopt;

@@ -140,12 +140,33 @@ bool sheet_builder::set_error(std::uint32_t row, std::uint32_t column, std::uint
   return add(row, column, cell);
 }
 
+bool sheet_builder::set_formula_without_result(std::uint32_t row, std::uint32_t column) {
+  if (row > max_row || column > max_column) return false;
+  sheet_.formulas_without_result_.push_back({row, column});
+  return true;
+}
+
 std::expected<sheet, std::string> sheet_builder::finish() && {
   auto& cells = sheet_.cells_;
   if (!sorted_) {
     std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
       return before(a.row, a.column, b.row, b.column);
     });
+  }
+  auto& formulas = sheet_.formulas_without_result_;
+  const auto in_order = [](const cell_location& a, const cell_location& b) {
+    return before(a.row, a.column, b.row, b.column);
+  };
+  std::sort(formulas.begin(), formulas.end(), in_order);
+  // Given twice: as two formulas, or as a formula and a stored cell.
+  std::size_t next_cell = 0;
+  for (std::size_t i = 0; i < formulas.size(); ++i) {
+    const cell_location at = formulas[i];
+    while (next_cell < cells.size() && before(cells[next_cell].row, cells[next_cell].column, at.row, at.column))
+      ++next_cell;
+    const bool stored = next_cell < cells.size() && cells[next_cell].row == at.row && cells[next_cell].column == at.column;
+    if (stored || (i > 0 && formulas[i - 1] == at))
+      return std::unexpected("cell " + cell_reference(at.row, at.column) + " is given twice");
   }
   std::uint32_t rows = 0, width = 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {

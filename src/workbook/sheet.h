@@ -13,6 +13,13 @@
 
 #include "common/cell_value.h"
 
+// A zero-based row and column.
+struct cell_location {
+  std::uint32_t row;
+  std::uint32_t column;
+  friend bool operator==(const cell_location&, const cell_location&) = default;
+};
+
 class sheet {
  public:
   const std::string& name() const { return name_; }
@@ -26,6 +33,11 @@ class sheet {
   // Row `row` padded with empty cells to width(); an empty list past the
   // end of the sheet.
   std::vector<cell_value> row(std::uint32_t row) const;
+
+  // The formula cells stored without a cached result (never calculated),
+  // which read as empty, in row and then column order; anywhere on the
+  // sheet, in the used range or not.
+  const std::vector<cell_location>& formulas_without_result() const { return formulas_without_result_; }
 
  private:
   friend class sheet_builder;
@@ -56,6 +68,7 @@ class sheet {
   // The workbook's shared strings, which most text cells refer to rather
   // than copy: for a big export they are most of the text it holds.
   std::shared_ptr<const std::string> shared_pool_;
+  std::vector<cell_location> formulas_without_result_;
 };
 
 // Reads the rows of a sheet into one list of cells that each row reuses,
@@ -102,6 +115,9 @@ class sheet_builder {
   bool set_number(std::uint32_t row, std::uint32_t column, double value);
   bool set_boolean(std::uint32_t row, std::uint32_t column, bool value);
   bool set_error(std::uint32_t row, std::uint32_t column, std::uint8_t code);
+  // A formula cell that holds no cached result: it stays empty and is
+  // listed in formulas_without_result(). Setting it as well is a cell given twice.
+  bool set_formula_without_result(std::uint32_t row, std::uint32_t column);
 
   // The sheet, or a message naming the first cell that was set twice.
   std::expected<sheet, std::string> finish() &&;

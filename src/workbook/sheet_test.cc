@@ -28,6 +28,29 @@ TEST(sheet_builder, cell_set_twice_is_refused) {
   EXPECT_EQ(built.error(), "cell C4 is given twice");
 }
 
+TEST(sheet_builder, formulas_without_result_stay_empty_and_are_listed_in_order) {
+  sheet_builder builder("S");
+  ASSERT_TRUE(builder.set_formula_without_result(4, 1));
+  ASSERT_TRUE(builder.set_number(0, 0, 1));
+  ASSERT_TRUE(builder.set_formula_without_result(0, 3));
+  ASSERT_TRUE(builder.set_formula_without_result(2, 0));
+  EXPECT_FALSE(builder.set_formula_without_result(sheet_builder::max_row + 1, 0));
+  auto built = std::move(builder).finish();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->row_count(), 1u);  // they hold no value
+  EXPECT_EQ(built->width(), 1u);
+  EXPECT_EQ(built->formulas_without_result(), (std::vector<cell_location>{{0, 3}, {2, 0}, {4, 1}}));
+
+  for (const bool as_value : {true, false}) {
+    sheet_builder twice("S");
+    ASSERT_TRUE(twice.set_formula_without_result(1, 1));
+    ASSERT_TRUE(as_value ? twice.set_text(1, 1, "x") : twice.set_formula_without_result(1, 1));
+    auto refused = std::move(twice).finish();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "cell B2 is given twice");
+  }
+}
+
 TEST(sheet_builder, last_cell_excel_allows_does_not_allocate_the_rectangle) {
   sheet_builder builder("S");
   ASSERT_TRUE(builder.set_number(sheet_builder::max_row, sheet_builder::max_column, 1));

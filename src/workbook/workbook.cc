@@ -17,7 +17,7 @@ constexpr std::uint64_t max_file_size = 512ull << 20;
 workbook_error out_of_memory() { return {workbook_error::kind::too_large, "out of memory"}; }
 
 workbook_error read_error(int error) {
-  return {workbook_error::kind::cannot_read, std::strerror(error)};
+  return {workbook_error::kind::cannot_read, std::strerror(error), error};
 }
 
 }  // namespace

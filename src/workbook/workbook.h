@@ -21,11 +21,15 @@ struct workbook_error {
     encrypted,       // password-protected
     too_large,       // past a limit of the format or of the reader
     corrupt,         // a structure that fails a check
+    no_worksheet,    // read, but it holds no worksheet (only charts, macros or dialogs, or no sheet)
   };
   kind what;
   // Where and what, in plain ASCII for the person reading the message, e.g.
   // "xl/worksheets/sheet1.xml: cell reference \"A0\" is malformed".
   std::string detail;
+  // For cannot_read: the errno of the failed call, so the message can say
+  // the common causes in the person's words; 0 otherwise.
+  int system_error = 0;
 };
 
 struct workbook {

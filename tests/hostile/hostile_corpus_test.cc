@@ -177,10 +177,12 @@ class hostile_corpus : public testing::TestWithParam<std::tuple<const char*, boo
     } else if (expected == "header_refused") {
       ASSERT_TRUE(run) << "the file was refused";
       EXPECT_EQ(run->exit_status, 1);
-      ASSERT_FALSE(run->lines.empty());
-      EXPECT_EQ(run->lines.back(), header_message);
-      ASSERT_EQ(run->requests.size(), 1u);
-      EXPECT_EQ(run->requests[0].first, "/api/Domain.Create");
+      // Refused before the first request: the header message, then the
+      // sheet named, and nothing sent.
+      ASSERT_EQ(run->lines.size(), 2u);
+      EXPECT_EQ(run->lines[0], header_message);
+      EXPECT_TRUE(run->lines[1].starts_with("工作表“")) << run->lines[1];
+      EXPECT_TRUE(run->requests.empty());
     } else if (expected.starts_with("same:") || expected.starts_with("refused_or_same:")) {
       const bool may_refuse = expected.starts_with("refused_or_same:");
       const auto& wanted = reference(expected.substr(expected.find(':') + 1));
@@ -256,7 +258,8 @@ TEST(hostile_corpus_memory, a_workbook_past_the_memory_left_is_too_large_not_an_
     const auto lines = split_lines(gbk_to_utf8(run.out));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], open_failure_message);
-    EXPECT_TRUE(lines[1].starts_with("原因: 工作簿超出了可以读取的大小")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with("原因: 文件“")) << lines[1];
+    EXPECT_NE(lines[1].find("”超出了可以读取的大小"), std::string::npos) << lines[1];
     ++files;
   }
   EXPECT_GT(files, 0);

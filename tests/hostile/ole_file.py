@@ -128,6 +128,92 @@ def _entry(name, kind, start, size, child=NO_STREAM, left=NO_STREAM, right=NO_ST
     return bytes(entry)
 
 
+def _balanced(first, end, links):
+    """Entries first..end-1 as a balanced tree of siblings; its top."""
+    if first >= end:
+        return NO_STREAM
+    middle = (first + end) // 2
+    links[middle] = (_balanced(first, middle, links), _balanced(middle + 1, end, links))
+    return middle
+
+
+def write_streams(streams, sector_shift=9, fat_sectors=0, as_list=False):
+    """A compound file whose root holds `streams`, (name, bytes) pairs, in
+    sectors of 2**sector_shift bytes (9 for version 3, 12 for version 4);
+    streams under the cutoff go to the mini stream. The FAT takes at least
+    `fat_sectors` sectors; past the header's 109, the DIFAT lists them.
+    The root's entries make a balanced tree, or with `as_list` a tree as
+    deep as it is long, each entry the right sibling of the one before."""
+    sector = 1 << sector_shift
+    per_sector = sector // 4
+    mini_stream, mini_fat, starts = b"", [], []
+    for _, data in streams:
+        if 0 < len(data) < MINI_CUTOFF:
+            count = -(-len(data) // 64)
+            starts.append(len(mini_fat))
+            mini_fat += [len(mini_fat) + i + 1 for i in range(count - 1)] + [END_OF_CHAIN]
+            mini_stream += data + b"\0" * (count * 64 - len(data))
+        else:
+            starts.append(None)
+    pieces = [b"\0" * (DIRECTORY_ENTRY * (len(streams) + 1)),
+              struct.pack(f"<{len(mini_fat)}I", *mini_fat), mini_stream]
+    pieces += [data for _, data in streams if len(data) >= MINI_CUTOFF]
+    used = sum(-(-len(piece) // sector) for piece in pieces)
+
+    def difat_for(fats):
+        return max(0, -(-(fats - 109) // (per_sector - 1)))
+
+    fats = max(1, fat_sectors)
+    while fats * per_sector < fats + difat_for(fats) + used:
+        fats += 1
+    difats = difat_for(fats)
+    fat = [FAT_SECTOR] * fats + [0xFFFFFFFC] * difats
+    firsts = []
+    for piece in pieces:
+        count = -(-len(piece) // sector)
+        firsts.append(len(fat) if count else END_OF_CHAIN)
+        fat += [len(fat) + i + 1 for i in range(count - 1)] + ([END_OF_CHAIN] if count else [])
+    fat += [FREE] * (fats * per_sector - len(fat))
+    directory_start, mini_fat_start, mini_stream_start = firsts[:3]
+    large = iter(firsts[3:])
+    starts = [start if start is not None else (next(large) if len(data) else END_OF_CHAIN)
+              for start, (_, data) in zip(starts, streams)]
+
+    links = {}
+    if as_list:
+        links = {i: (NO_STREAM, i + 1 if i < len(streams) else NO_STREAM) for i in range(1, len(streams) + 1)}
+        top = 1 if streams else NO_STREAM
+    else:
+        top = _balanced(1, len(streams) + 1, links)
+    directory = _entry("Root Entry", 5, mini_stream_start, len(mini_stream), child=top)
+    for index, ((name, data), start) in enumerate(zip(streams, starts), 1):
+        left, right = links[index]
+        directory += _entry(name, 2, start, len(data), left=left, right=right)
+    pieces[0] = directory
+
+    difat = list(range(fats))
+    difat_sectors = []
+    rest = difat[109:]
+    for i in range(difats):
+        chunk = rest[i * (per_sector - 1):(i + 1) * (per_sector - 1)]
+        chunk += [FREE] * (per_sector - 1 - len(chunk))
+        following = fats + i + 1 if i + 1 < difats else END_OF_CHAIN
+        difat_sectors.append(struct.pack(f"<{per_sector}I", *chunk, following))
+
+    header = bytearray(sector)
+    header[:8] = SIGNATURE
+    struct.pack_into("<HHHHH", header, 0x18, 0x3E, 3 if sector_shift == 9 else 4, 0xFFFE, sector_shift, 6)
+    directory_sectors = 0 if sector_shift == 9 else -(-len(directory) // sector)
+    struct.pack_into("<9I", header, 0x28, directory_sectors, fats, directory_start, 0, MINI_CUTOFF,
+                     mini_fat_start, -(-len(pieces[1]) // sector), fats if difats else END_OF_CHAIN, difats)
+    for i in range(109):
+        struct.pack_into("<I", header, 0x4C + 4 * i, difat[i] if i < fats else FREE)
+    body = struct.pack(f"<{len(fat)}I", *fat) + b"".join(difat_sectors)
+    for piece in pieces:
+        body += piece + b"\0" * (-len(piece) % sector)
+    return bytes(header) + body
+
+
 def write_single_stream(name, stream):
     """A version 3 compound file (512-byte sectors) whose root holds one
     stream in regular sectors; a stream under the mini-stream cutoff is

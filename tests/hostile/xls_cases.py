@@ -116,12 +116,93 @@ def container_cases(sample, repacked):
         "the header declares sectors of 4 bytes"
     yield "xls-ole-mini-sector-shift-huge.xls", on_mini(lambda f: f.set_header("mini_sector_shift", 31)), \
         "refused_or_same:" + REFERENCE, "the header declares mini sectors of 2^31 bytes"
+    yield "xls-ole-byte-order-swapped.xls", on_mini(lambda f: f.set_header("byte_order", 0xFEFF)), "refused", \
+        "the header's byte order mark is 0xFEFF, big-endian"
+    yield "xls-ole-mini-cutoff-changed.xls", on_mini(lambda f: f.set_header("mini_cutoff", 8192)), "refused", \
+        "the header moves the mini stream cutoff to 8192 bytes"
+    yield "xls-ole-stream-chain-longer.xls", on_regular(lambda f: f.set_fat(chain[-1], f.directory_sectors[0])), \
+        "refused", "the workbook stream's chain runs on past its size into the directory's sector"
+    yield "xls-ole-size-high-half-version-3.xls", \
+        on_regular(lambda f: f.set_entry(book, "size", f.entry(book, "size") | 7 << 32)), SAME, \
+        "a version 3 file whose workbook size has the high half set, which such files leave undefined"
+    yield "xls-ole-root-not-storage.xls", on_mini(lambda f: f.data.__setitem__(f.entry_offset(0) + 0x42, 2)), \
+        "refused", "the first directory entry is a stream, not the root"
+    yield "xls-ole-entry-unused-type.xls", \
+        on_mini(lambda f: f.data.__setitem__(f.entry_offset(mini_book) + 0x42, 0)), "refused", \
+        "the workbook's entry, in the root's tree, is marked unused"
+    yield "xls-ole-two-workbooks.xls", on_mini(lambda f: rename(f, mini.find("\x01Ole"), "WORKBOOK")), "refused", \
+        "two entries of the root are named Workbook, told apart by case only"
+    yield "xls-ole-mini-stream-chain-short.xls", \
+        on_mini(lambda f: f.set_entry(0, "size", f.entry(0, "size") + 512)), "refused", \
+        "the mini stream declares 512 bytes more than its chain holds"
+
+
+def layout_cases(sample, stream):
+    """The sample's workbook stream in layouts its file lacks, whole and
+    damaged: 4096-byte sectors, a FAT listed by the DIFAT, many entries."""
+    others = [(name, data) for name, data in sample_streams(sample) if name != "Workbook"]
+    version_4 = ole.write_streams([("Workbook", stream)] + others, sector_shift=12)
+    difat = ole.write_streams([("Workbook", stream)] + others, fat_sectors=240)  # two DIFAT sectors
+    yield "xls-ole-version-4.xls", version_4, SAME, "the sample's streams in a version 4 file of 4096-byte sectors"
+    yield "xls-ole-difat.xls", difat, SAME, "the sample's streams, the FAT in 240 sectors, 131 of them listed by the DIFAT"
+    many = [(f"Extra{i}", bytes([i % 256]) * (i % 70)) for i in range(2000)]
+    yield "xls-ole-many-entries.xls", ole.write_streams([("Workbook", stream)] + many), SAME, \
+        "the workbook stream among 2000 other small streams of the root"
+    yield "xls-ole-entries-as-list.xls", ole.write_streams(many + [("Workbook", stream)], as_list=True), SAME, \
+        "the workbook stream last of 2001 entries that each are the right sibling of the one before"
+    yield "xls-ole-too-many-entries.xls", ole.write_streams([("Workbook", stream)] + many * 3), "refused", \
+        "the root holds 6001 entries, past the reader's bound of 4096"
+
+    def on(data, change):
+        return patched(data, change)
+
+    def difat_sector(f, index):
+        sector = f.header("difat_start")
+        for _ in range(index):
+            sector = struct.unpack_from("<I", f.data, f.offset(sector) + f.sector_size - 4)[0]
+        return sector
+
+    def set_difat_next(f, index, value):
+        struct.pack_into("<I", f.data, f.offset(difat_sector(f, index)) + f.sector_size - 4, value)
+
+    yield "xls-ole-difat-ends-early.xls", on(difat, lambda f: set_difat_next(f, 0, ole.END_OF_CHAIN)), "refused", \
+        "the DIFAT chain ends after its first sector, 4 FAT sectors short"
+    yield "xls-ole-difat-cycle.xls", on(difat, lambda f: set_difat_next(f, 0, difat_sector(f, 0))), "refused", \
+        "the DIFAT's first sector names itself as the next"
+    yield "xls-ole-difat-next-past-end.xls", on(difat, lambda f: set_difat_next(f, 0, 0x00FFFFF0)), "refused", \
+        "the DIFAT's first sector names a sector past the end of the file as the next"
+    yield "xls-ole-difat-start-past-end.xls", on(difat, lambda f: f.set_header("difat_start", 0x00FFFFF0)), \
+        "refused", "the DIFAT starts past the end of the file"
+    yield "xls-ole-difat-lists-free.xls", \
+        on(difat, lambda f: struct.pack_into("<I", f.data, f.offset(difat_sector(f, 1)), ole.FREE)), "refused", \
+        "the DIFAT lists a free sector as a FAT sector"
+    yield "xls-ole-fat-sector-twice.xls", on(difat, lambda f: struct.pack_into("<I", f.data, 0x50, 0)), "refused", \
+        "the header lists sector 0 twice as a FAT sector"
+
+    def v4_size_high(f):
+        f.set_entry(f.find("Workbook"), "size", f.entry(f.find("Workbook"), "size") | 1 << 32)
+
+    yield "xls-ole-version-4-size-high-half.xls", on(version_4, v4_size_high), "refused", \
+        "a version 4 workbook stream whose size has the high half set: 4 GiB more"
+    for cut in (512, 4096, 4097, 8192, len(version_4) - 4096, len(version_4) - 1):
+        yield f"xls-truncated-version-4-{cut:06d}.xls", version_4[:cut], f"refused_or_same:{REFERENCE}", \
+            f"the version 4 file cut after {cut} of {len(version_4)} bytes"
+    for cut in (1024, 100 * 512, 241 * 512, 241 * 512 + 300, 242 * 512, 242 * 512 + 300, 243 * 512, len(difat) - 1):
+        yield f"xls-truncated-difat-{cut:06d}.xls", difat[:cut], f"refused_or_same:{REFERENCE}", \
+            f"the DIFAT file cut after {cut} of {len(difat)} bytes"
+
+
+def sample_streams(sample):
+    doc = xlrd.compdoc.CompDoc(sample, logfile=io.StringIO())
+    names = ["\x01CompObj", "\x01Ole", "\x05DocumentSummaryInformation", "\x05SummaryInformation", "Workbook"]
+    return [(name, bytes(doc.get_named_stream(name))) for name in names]
 
 
 def rename(compound, index, name):
     at = compound.entry_offset(index)
     encoded = name.encode("utf-16-le") + b"\0\0"
     compound.data[at:at + len(encoded)] = encoded
+    compound.set_entry(index, "name_length", len(encoded))
 
 
 def packed(records):
@@ -163,10 +244,11 @@ def record_cases(stream):
 
     yield "xls-biff-records-repacked.xls", variant(lambda r: None), SAME, \
         "the sample's records, written again into regular sectors"
+    # The declared count is a hint: the strings that are there are read.
     yield "xls-biff-sst-unique-2-32.xls", variant(lambda r: set_u32(biff.first(r, biff.SST), 4, 0xFFFFFFFF)), \
-        "refused", "the SST declares 2^32-1 strings"
+        SAME, "the SST declares 2^32-1 strings"
     yield "xls-biff-sst-unique-one-more.xls", \
-        variant(lambda r: set_u32(biff.first(r, biff.SST), 4, len(strings) + 1)), "refused", \
+        variant(lambda r: set_u32(biff.first(r, biff.SST), 4, len(strings) + 1)), SAME, \
         "the SST declares one string more than it holds"
     yield "xls-biff-sst-unique-fewer-than-used.xls", variant(lambda r: set_u32(biff.first(r, biff.SST), 4, used)), \
         "refused", f"the SST declares {used} strings; a cell uses string {used}"
@@ -383,6 +465,7 @@ def cases(root):
     yield "xls-ole-repacked.xls", repacked, SAME, "the sample's workbook stream in regular sectors"
     yield from truncations(sample, repacked)
     yield from container_cases(sample, repacked)
+    yield from layout_cases(sample, stream)
     yield from record_cases(stream)
     yield from bound_cases(stream)
     yield from biff5_cases(root)

@@ -150,6 +150,35 @@ def zip_cases(parts, sample):
     yield "xlsx-zip-only-signature.xlsx", b"PK\x03\x04" + b"\0" * 200, "refused", \
         "a zip signature and nothing after it"
 
+    # Local headers that differ from the central directory: harmlessly, or
+    # in what locates and decodes the data.
+    yield "xlsx-zip-local-times-differ.xlsx", local_headers(packed, lambda at, data: struct.pack_into(
+        "<HH", data, at + 10, 0x6000, 0x5821)), SAME, "every local header has a time and date of its own"
+    yield "xlsx-zip-local-sizes-zero-under-descriptor.xlsx", zp.set_sizes(
+        local_headers(packed, lambda at, data: data.__setitem__(at + 6, data[at + 6] | 0x08)),
+        SHEET, 0, 0, 0, where=("local",)), SAME, \
+        "the sheet's local header flags a data descriptor and leaves its CRC and sizes at zero"
+    yield "xlsx-zip-local-sizes-differ.xlsx", zp.set_sizes(packed, SHEET, uncompressed=len(sheet) + 1,
+                                                           where=("local",)), "refused", \
+        "the sheet's local header declares one byte more than the central directory"
+    yield "xlsx-zip-local-method-differs.xlsx", local_headers(packed, lambda at, data: struct.pack_into(
+        "<H", data, at + 8, 0)), "refused", "every local header says stored, the central directory deflated"
+
+    # Part names compare case-insensitively, backslashes as separators.
+    renamed = {SHEET: SHEET.upper(), WORKBOOK_RELS: WORKBOOK_RELS.replace("/", "\\")}
+    yield "xlsx-zip-member-names-case-and-backslash.xlsx", zp.write([(renamed.get(n, n), d) for n, d in parts]), \
+        SAME, "the sheet's member name in upper case, the workbook relationships' with backslashes"
+    yield "xlsx-zip-two-members-one-part.xlsx", zp.write(parts + [(SHEET.upper(), sheet)]), "refused", \
+        "the sheet in the package twice, once under its name in upper case"
+
+
+def local_headers(data, change):
+    """`data` with `change(offset, bytes)` applied to every local header."""
+    data = bytearray(data)
+    for _, _, local in list(zp._central_entries(data)):
+        change(local, data)
+    return bytes(data)
+
 
 def overlapping(single, copies):
     """A zip whose central directory repeats its one entry `copies` times
@@ -363,6 +392,13 @@ def part_cases(parts, shared):
         "the workbook has no relationships part"
     yield "xlsx-parts-sheet-id-unknown.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
         'r:id="rId1"', 'r:id="rId99"', 1))), "refused", "the workbook lists a sheet under a relationship it lacks"
+    r_ns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+    yield "xlsx-parts-sheets-without-relationship-id.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
+        "<sheets>", f'<sheets><sheet {r_ns} name="Module1" sheetId="8" r:id=""/><sheet name="Macro2" sheetId="9"/>',
+        1))), SAME, "two sheets listed before the worksheet, one with an empty r:id, one with none"
+    yield "xlsx-parts-two-sheets-one-part.xlsx", zp.write(edited(parts, WORKBOOK, lambda t: t.replace(
+        "</sheets>", f'<sheet {r_ns} name="again" sheetId="9" r:id="rId1"/></sheets>', 1))), "refused", \
+        "a second listed sheet under the worksheet's relationship: its records would go out twice"
     yield "xlsx-parts-no-content-types.xlsx", \
         zp.write([(n, d) for n, d in parts if n != "[Content_Types].xml"]), "refused_or_same:" + REFERENCE, \
         "the package has no [Content_Types].xml"

@@ -3,7 +3,8 @@
 // library calls it makes, then once for every one of those calls with that
 // call failing. Whatever fails, the run ends with an "Error:" line and a
 // non-zero exit, or, where the tool can do without the call, exactly as the
-// clean run did. Never a signal, a word on standard error (sanitizer and
+// clean run did (a failure before anything was sent may add the notice of
+// a new try: the try after it must then end as the clean run did). Never a signal, a word on standard error (sanitizer and
 // leak reports included), output that is not GBK, the token in the output,
 // or a form that reaches the service twice.
 #include <stdlib.h>
@@ -55,9 +56,24 @@ std::string call_name(const std::string& logged) {
 }
 
 std::string library_of(const std::string& call) {
-  for (const char* prefix : {"curl", "iconv", "zip", "gsf", "xml"})
+  for (const char* prefix : {"curl", "iconv", "zip", "xml"})
     if (call.starts_with(prefix)) return prefix;
+  for (const char* name : {"socket", "connect", "poll", "getsockname", "getsockopt"})
+    if (call == name) return "socket";
   return "?";
+}
+
+// The text without the notices of a request tried again.
+std::string without_retry_notices(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + at, end - at);
+    if (!(line.starts_with("注意: ") && line.find("秒后重试") != std::string_view::npos)) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 bool has_error_line(const std::string& text) {
@@ -196,7 +212,8 @@ void injection::check_kind(const run_kind& kind) {
     EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), sent.size()) << "a form was sent twice";
     auto& [count, unaffected] = tally[library_of(call)];
     ++count;
-    if (run.process.exit_status == clean.process.exit_status && comparable(kind, point, text) == clean_text) {
+    if (run.process.exit_status == clean.process.exit_status &&
+        comparable(kind, point, without_retry_notices(text)) == clean_text) {
       EXPECT_EQ(sent, clean_forms);
       ++unaffected;
       done_without.insert(call);

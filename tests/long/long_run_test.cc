@@ -41,7 +41,8 @@ record make_record(std::size_t k) {
     r.value = "10." + std::to_string((k >> 16) & 255) + "." + std::to_string((k >> 8) & 255) + "." +
               std::to_string(k & 255);
   } else if (r.type == "AAAA") {
-    r.value = "2001:db8::" + n;
+    // Groups of at most four digits, or telmaro refuses the address.
+    r.value = "2001:db8::" + std::to_string(k / 10000) + ":" + std::to_string(k % 10000);
   } else if (r.type == "CNAME") {
     r.value = "c" + n + ".example.net.";
   } else if (r.type == "MX") {

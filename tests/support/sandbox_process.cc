@@ -193,3 +193,11 @@ std::expected<void, std::string> sandbox_process::set_fault(std::string_view mod
   if (reply->status != 200) return std::unexpected("POST /_sandbox/fault: " + reply->body);
   return {};
 }
+
+std::expected<void, std::string> sandbox_process::close_connections(long after, long times) const {
+  const std::string form = "after=" + std::to_string(after) + "&times=" + std::to_string(times);
+  const auto reply = https_post_form(control_url("close_connections"), form, control_peer_);
+  if (!reply) return std::unexpected("POST /_sandbox/close_connections: " + reply.error());
+  if (reply->status != 200) return std::unexpected("POST /_sandbox/close_connections: " + reply->body);
+  return {};
+}

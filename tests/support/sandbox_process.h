@@ -55,6 +55,10 @@ class sandbox_process {
   std::expected<void, std::string> set_fault(std::string_view mode, std::string_view on = "any", long after = 0,
                                              long times = 1) const;
 
+  // Of the TCP connections accepted from now on, closes the `times` after
+  // the first `after` unread, as soon as the sandbox accepts them.
+  std::expected<void, std::string> close_connections(long after, long times = 1) const;
+
   // Stops the sandbox now and removes its state directory; the destructor
   // does the same for a sandbox still running.
   void stop();

@@ -46,11 +46,22 @@ struct pipe_pair {
 process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
                            std::optional<std::string> input, std::chrono::milliseconds limit,
                            const std::function<void(pid_t)>& every_200_ms) {
+  return run_process(program, arguments, spawn_options{std::move(input), limit, every_200_ms});
+}
+
+process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
+                           const spawn_options& how) {
+  const std::optional<std::string>& input = how.input;
+  const std::chrono::milliseconds limit = how.limit;
+  const std::function<void(pid_t)>& every_200_ms = how.every_200_ms;
   process_result result;
   pipe_pair out, err, in;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
+  if (!how.stdout_path.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, how.stdout_path.c_str(), O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
   if (input)
     posix_spawn_file_actions_adddup2(&actions, in.fds[0], STDIN_FILENO);
@@ -63,9 +74,24 @@ process_result run_process(const std::string& program, const std::vector<std::st
   for (auto& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The test process ignores SIGPIPE (see below); a child must not inherit
+  // that, nor any other disposition or mask of the test runner's.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  // Written to only when input is given; the child may be gone by then.
+  signal(SIGPIPE, SIG_IGN);
+  if (how.stdout_pipe_closed) out.close_read();
+
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
     return result;
@@ -75,7 +101,6 @@ process_result run_process(const std::string& program, const std::vector<std::st
   in.close_read();
   if (input) {
     // Small inputs only: written at once, then closed so the child sees EOF.
-    signal(SIGPIPE, SIG_IGN);
     [[maybe_unused]] const ssize_t written = ::write(in.fds[1], input->data(), input->size());
   }
   in.close_write();
@@ -85,6 +110,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
   pollfd fds[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_streams = 2;
+  if (fds[0].fd < 0) --open_streams;  // not a pipe, or closed before the start
   while (open_streams > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -103,6 +129,13 @@ process_result run_process(const std::string& program, const std::vector<std::st
       }
     }
     open_streams -= drain_ready(fds, sinks);
+    if (how.close_stdout_after_lines > 0 && fds[0].fd >= 0 &&
+        static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\n')) >=
+            how.close_stdout_after_lines) {
+      out.close_read();
+      fds[0].fd = -1;
+      --open_streams;
+    }
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

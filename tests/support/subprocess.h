@@ -21,6 +21,23 @@ struct process_result {
   bool timed_out = false;
 };
 
+// How a child is run. It always starts as a user would start it: default
+// dispositions for every signal, none blocked, and in a session of its own,
+// so that it has no controlling terminal (and draws no progress line on
+// the terminal the tests run from).
+struct spawn_options {
+  std::optional<std::string> input = std::nullopt;  // fed to standard input; else /dev/null
+  std::chrono::milliseconds limit = std::chrono::seconds(60);  // killed after it
+  std::function<void(pid_t)> every_200_ms = {};
+  // Standard output: a pipe read into process_result::out, unless one of these:
+  std::string stdout_path = {};       // a file opened for writing, e.g. /dev/full
+  bool stdout_pipe_closed = false;    // a pipe whose reading end is closed before the start
+  std::size_t close_stdout_after_lines = 0;  // the pipe's reading end closed after this many lines
+};
+
+process_result run_process(const std::string& program, const std::vector<std::string>& arguments,
+                           const spawn_options& how);
+
 // Runs `program` with `arguments` (not including argv[0]); `input` is fed to
 // standard input when given, else standard input is /dev/null. The child is
 // killed after `limit`.

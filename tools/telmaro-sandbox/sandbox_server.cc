@@ -9,6 +9,7 @@
 
 #include "telmaro-sandbox/fault_replies.h"
 #include "telmaro-sandbox/form_fields.h"
+#include "telmaro-sandbox/record_rules.h"
 #include "telmaro-sandbox/tls_setup.h"
 
 namespace {
@@ -107,6 +108,21 @@ void sandbox_server::route() {
     const auto set = faults_.set(form);
     res.status = set ? 200 : 400;
     res.set_content(set ? status_body("1", "fault set") : status_body("-1", set.error()), json_type);
+  });
+  http_.Post("/_sandbox/close_connections", [this](const Request& req, Response& res, const ContentReader& reader) {
+    note_connection(req, true);
+    const form_fields form = decode_form(read_body(req, reader));
+    constexpr long most = 1'000'000;
+    std::optional<long> after = 0, times = 1;
+    if (const std::string* text = find_field(form, "after")) after = whole_number(*text, 0, most);
+    if (const std::string* text = find_field(form, "times")) times = whole_number(*text, 0, most);
+    if (!after || !times) {
+      res.status = 400;
+      res.set_content(status_body("-1", "after and times must be whole numbers"), json_type);
+      return;
+    }
+    close_connections(*after, *times);
+    res.set_content(status_body("1", "connections will be closed"), json_type);
   });
   const auto unknown_control = [this](const Request& req, Response& res) {
     note_connection(req, true);

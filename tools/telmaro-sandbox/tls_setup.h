@@ -28,3 +28,9 @@ long connection_id(const SSL* ssl);
 
 // How many connections have been accepted so far.
 long connections_accepted();
+
+// Makes the `times` connections accepted after the next `after` ones end
+// as soon as their TLS handshake would start: the server closes them
+// without reading a byte, as a server does with a connection that waited
+// too long. Counted from the connections accepted so far.
+void close_connections(long after, long times);

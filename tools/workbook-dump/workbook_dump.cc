@@ -60,6 +60,7 @@ std::string_view kind_name(workbook_error::kind what) {
     case workbook_error::kind::encrypted: return "encrypted";
     case workbook_error::kind::too_large: return "too_large";
     case workbook_error::kind::corrupt: return "corrupt";
+    case workbook_error::kind::no_worksheet: return "no_worksheet";
   }
   return "unknown";
 }

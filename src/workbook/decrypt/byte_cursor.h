@@ -1,6 +1,6 @@
-// A little-endian cursor over the bytes of an encryption header: every
-// read is bounds-checked and fails with a corrupt error naming the
-// structure, never reading past the end.
+// The workbook's byte cursor (byte_reader) over the bytes of an encryption
+// header, with each failed read turned into a corrupt error that names the
+// structure and the field.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +9,16 @@
 #include <string>
 #include <utility>
 
+#include "workbook/byte_reader.h"
 #include "workbook/decrypt/decrypt_error.h"
 
 class byte_cursor {
  public:
   byte_cursor(std::span<const std::uint8_t> bytes, std::string structure)
-      : bytes_(bytes), structure_(std::move(structure)) {}
+      : reader_(bytes), structure_(std::move(structure)) {}
 
-  std::size_t left() const { return bytes_.size() - at_; }
-  std::size_t offset() const { return at_; }
+  std::size_t left() const { return reader_.remaining(); }
+  std::size_t offset() const { return reader_.position(); }
 
   decrypt_result<std::uint16_t> u16(const char* field);
   decrypt_result<std::uint32_t> u32(const char* field);
@@ -28,7 +29,9 @@ class byte_cursor {
   decrypt_error fault(const std::string& what) const;
 
  private:
-  std::span<const std::uint8_t> bytes_;
+  template <typename value>
+  decrypt_result<value> checked(std::optional<value> read, std::size_t width, const char* field) const;
+
+  byte_reader reader_;
   std::string structure_;
-  std::size_t at_ = 0;
 };

@@ -3,7 +3,8 @@
 // AES-128/192/256 decryption in ECB and CBC mode without padding. Nothing
 // here knows a file format. The header names no library type, so that a
 // build on another platform can put its own system's implementation
-// behind it; crypto_primitives_openssl.cc is the one on libcrypto.
+// behind it: crypto_primitives_openssl.cc is the one on libcrypto,
+// crypto_primitives_cng.cc the one on Windows' CNG.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +70,7 @@ result<bytes> hmac(hash_kind kind, byte_view key, byte_view data);
 class rc4_stream {
  public:
   // Fails with unavailable when RC4 cannot be had (OpenSSL keeps it in its
-  // legacy provider, which may be missing).
+  // legacy provider, which may be missing); never on Windows.
   static result<rc4_stream> make();
 
   rc4_stream(rc4_stream&&) noexcept;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -42,10 +41,12 @@ TEST(crypto_primitives, digests_match_published_vectors_over_split_input) {
   for (const row& r : rows) {
     auto hash = crypto::hasher::make(r.kind);
     ASSERT_TRUE(hash) << hash.error().detail;
-    auto digest = hash->digest({text("a"), text(""), text("bc")});
-    ASSERT_TRUE(digest);
-    EXPECT_EQ(to_hex(*digest), r.digest_of_abc);
-    EXPECT_EQ(digest->size(), crypto::digest_size(r.kind));
+    for (int twice = 0; twice < 2; ++twice) {  // each digest starts afresh
+      auto digest = hash->digest({text("a"), text(""), text("bc")});
+      ASSERT_TRUE(digest);
+      EXPECT_EQ(to_hex(*digest), r.digest_of_abc);
+      EXPECT_EQ(digest->size(), crypto::digest_size(r.kind));
+    }
   }
 }
 
@@ -114,27 +115,6 @@ TEST(crypto_primitives, aes_decrypts_fips_197_and_sp_800_38a_vectors) {
   EXPECT_FALSE(aes->decrypt(crypto::bytes(16, 0), odd));
   crypto::bytes block(16, 0);
   EXPECT_FALSE(aes->decrypt(crypto::bytes(8, 0), block));
-}
-
-}  // namespace
-
-namespace {
-
-// OpenSSL finds its legacy provider in its modules directory, which
-// OPENSSL_MODULES overrides. A death test of the "threadsafe" style runs
-// in a fresh process, before our library context was ever made.
-TEST(crypto_primitives_death, rc4_without_the_legacy_provider_is_a_clear_error) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("OPENSSL_MODULES", "/nonexistent-o2t-modules", 1);
-        auto rc4 = crypto::rc4_stream::make();
-        const bool clear = !rc4 && rc4.error().what == crypto::crypto_error::kind::unavailable &&
-                           rc4.error().detail == "RC4 is unavailable: OpenSSL's legacy provider could not be loaded";
-        auto md5 = crypto::hasher::make(crypto::hash_kind::md5);  // the default provider is built in
-        std::exit(clear && md5 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

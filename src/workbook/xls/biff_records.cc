@@ -11,16 +11,19 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::uint16_t, const char*>, 24> record_names{{
+constexpr std::array<std::pair<std::uint16_t, const char*>, 31> record_names{{
+    {biff::blank_biff2, "BLANK"},     {biff::integer_biff2, "INTEGER"}, {biff::number_biff2, "NUMBER"},
+    {biff::label_biff2, "LABEL"},     {biff::boolerr_biff2, "BOOLERR"},
     {biff::formula, "FORMULA"},       {biff::bof_biff2, "BOF"},      {biff::eof, "EOF"},
     {biff::filepass, "FILEPASS"},     {biff::continue_record, "CONTINUE"},
     {biff::codepage, "CODEPAGE"},     {biff::boundsheet, "BOUNDSHEET"},
     {biff::mulrk, "MULRK"},           {biff::mulblank, "MULBLANK"},  {biff::rstring, "RSTRING"},
     {biff::sst, "SST"},               {biff::labelsst, "LABELSST"},  {biff::blank, "BLANK"},
     {biff::number, "NUMBER"},         {biff::label, "LABEL"},        {biff::boolerr, "BOOLERR"},
-    {biff::string, "STRING"},         {biff::bof_biff3, "BOF"},      {biff::array, "ARRAY"},
-    {biff::table, "TABLE"},           {biff::rk, "RK"},              {biff::bof_biff4, "BOF"},
-    {biff::shrfmla, "SHRFMLA"},       {biff::bof, "BOF"},
+    {biff::formula_biff3, "FORMULA"}, {biff::string, "STRING"},  {biff::bof_biff3, "BOF"},
+    {biff::array, "ARRAY"},           {biff::table, "TABLE"},        {biff::rk, "RK"},
+    {biff::formula_biff4, "FORMULA"}, {biff::bof_biff4, "BOF"},      {biff::shrfmla, "SHRFMLA"},
+    {biff::bof, "BOF"},
 }};
 static_assert(std::ranges::is_sorted(record_names, {}, &std::pair<std::uint16_t, const char*>::first));
 

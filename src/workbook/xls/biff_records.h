@@ -17,6 +17,17 @@ namespace biff {
 // The record types the readers look at.
 inline constexpr std::uint16_t eof = 0x000A;
 inline constexpr std::uint16_t formula = 0x0006;
+// FORMULA as BIFF3 and BIFF4 numbered it; some writers still put these ids
+// into BIFF5-8 sheets. The fields a reader of cached results needs are the same.
+inline constexpr std::uint16_t formula_biff3 = 0x0206;
+inline constexpr std::uint16_t formula_biff4 = 0x0406;
+// BIFF2's cell records, which have a 3-byte cell attribute where later
+// versions have a format index; no BIFF5-8 record has these ids.
+inline constexpr std::uint16_t blank_biff2 = 0x0001;
+inline constexpr std::uint16_t integer_biff2 = 0x0002;
+inline constexpr std::uint16_t number_biff2 = 0x0003;
+inline constexpr std::uint16_t label_biff2 = 0x0004;
+inline constexpr std::uint16_t boolerr_biff2 = 0x0005;
 inline constexpr std::uint16_t filepass = 0x002F;
 inline constexpr std::uint16_t continue_record = 0x003C;
 inline constexpr std::uint16_t codepage = 0x0042;

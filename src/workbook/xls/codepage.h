@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "common/codepage_text.h"
 
@@ -16,8 +17,12 @@ class xls_codepage {
   static constexpr std::uint16_t default_codepage = 1252;
 
   // A decoder for the Windows code page number `codepage`; nullopt when it
-  // names none that the platform has.
+  // is not in known() or the platform has no table for it.
   static std::optional<xls_codepage> open(std::uint16_t codepage);
+
+  // Every code page number open() takes, ascending, with glibc iconv's
+  // name for it (Windows goes by the number).
+  static std::span<const std::pair<std::uint16_t, const char*>> known();
 
   // The UTF-8 form of `bytes`; an ASCII message when they are not valid
   // text in the code page.

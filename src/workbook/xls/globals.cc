@@ -2,6 +2,7 @@
 // the sheets need. The sheets' own records are xls_sheet.cc's.
 #include "workbook/xls/globals.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "workbook/xls/biff_continued_reader.h"
@@ -79,14 +80,14 @@ std::expected<string_pool, workbook_error> read_sst(const biff_record& record,
   const auto total = reader.u32();
   const auto unique = total ? reader.u32() : std::nullopt;
   if (!unique) return std::unexpected(record_error(record, "shorter than 8 bytes"));
-  if (*unique > reader.remaining() / smallest_sst_string)
-    return std::unexpected(record_error(
-        record, "declares " + std::to_string(*unique) + " strings; its records hold at most " +
-                    std::to_string(reader.remaining() / smallest_sst_string)));
+  // The declared count is a hint: real writers declare more strings than
+  // they write. The strings that are there, up to that count, are read; a
+  // cell that refers past them is refused. A string cut short by the end
+  // of the records is damage, not a shorter table.
   string_pool strings;
-  strings.reserve(*unique);
+  strings.reserve(std::min<std::size_t>(*unique, reader.remaining() / smallest_sst_string));
   std::string text;  // one buffer for every string
-  for (std::uint32_t i = 0; i < *unique; ++i) {
+  for (std::uint32_t i = 0; i < *unique && reader.remaining() > 0; ++i) {
     if (auto read = read_biff8_string(reader, biff_count::word, text); !read)
       return std::unexpected(record_error(record, "string " + std::to_string(i) + ": " + read.error()));
     if (!strings.add(text))

@@ -57,5 +57,8 @@ workbook_result read_xls_stream(std::span<const std::uint8_t> workbook_stream) {
     }
     book.sheets.push_back(std::move(*read));
   }
+  if (book.sheets.empty())
+    return std::unexpected(
+        workbook_error{workbook_error::kind::no_worksheet, "the workbook holds no worksheet"});
   return book;
 }

@@ -82,6 +82,9 @@ TEST(xls_reader, reads_the_cells_of_each_fixture) {
           {"D5", error(29)}, {"D6", error(36)}, {"D7", error(42)}, {"D8", false}, {"D9", true}}},
         // The chart between the two worksheets is not a sheet.
         {"第二", 1, 1, {{"A1", text("plain")}}}}},
+      // The SST declares 9 strings and holds 3 (LibreOffice reads it alike).
+      {"crafted_sst_count_hint.xls",
+       {{"Strings", 2, 2, {{"A1", text("主机记录")}, {"B1", text("类型")}, {"A2", text("www")}, {"B2", text("类型")}}}}},
       {"crafted_biff5.xls",
        {{"记录", 3, 6,
          {{"A1", text("主机记录")}, {"B1", text("类型")}, {"C1", text("TTL")},
@@ -89,6 +92,17 @@ TEST(xls_reader, reads_the_cells_of_each_fixture) {
           {"A2", text("www")}, {"B2", text("A")}, {"C2", 600.0}, {"D2", text("1.2.3.4")},
           {"F2", 0.0}, {"A3", text("mail")}, {"B3", true}, {"C3", error(42)}}},
         {"Second", 1, 1, {{"A1", text("第二页")}}}}},
+      // FORMULA under the ids of BIFF4 (0x0406) and BIFF3 (0x0206).
+      {"crafted_formula_ids.xls",
+       {{"Formulas", 2, 6,
+         {{"A1", text("主机记录")}, {"B1", text("类型")}, {"C1", text("TTL")},
+          {"A2", text("www")}, {"B2", text("A")}, {"C2", 600.0}, {"D2", true}, {"E2", error(7)},
+          {"F2", 2.5}}}}},
+      // Excel 5 on a Mac: code page 10029, Macintosh Central European.
+      {"crafted_biff5_macintosh.xls",
+       {{"Łódź", 2, 3,
+         {{"A1", text("Zażółć")}, {"B1", text("gęślą")}, {"C1", text("jaźń")}, {"A2", text("Škoda Łódź")},
+          {"B2", 600.0}}}}},
       {"xlwt_values.xls",
        {{"值", 4, 11,
          {{"A1", true}, {"B1", false},
@@ -149,8 +163,10 @@ TEST(xls_reader, refuses_what_it_cannot_read) {
       {"lo_cells_encrypted.xls", kind::encrypted, "the workbook is protected by a password"},
       {"crafted_unpaired_surrogate.xls", kind::corrupt,
        "SST record at offset 428: string 0: character 0 of a string is an unpaired surrogate"},
-      {"lo_cells_truncated.xls", kind::corrupt, "the compound file is damaged: Problems reading directory"},
+      {"lo_cells_truncated.xls", kind::corrupt, "the directory's chain names sector 11, past the 6 sectors of the file"},
       {"crafted_biff4.xls", kind::unsupported, "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"},
+      // Its one sheet is a chart: the run would create the domain and send nothing.
+      {"crafted_no_worksheet.xls", kind::no_worksheet, "the workbook holds no worksheet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -201,7 +217,8 @@ TEST(xls_reader, a_stream_size_that_does_not_fit_its_sectors_is_refused) {
     std::uint64_t size;
     const char* detail;
   } cases[] = {
-      {100, "the workbook stream's sectors do not match its size"},
+      // Under 4096 bytes a stream is looked for in the mini stream, which this file lacks.
+      {100, "the workbook stream's chain names mini sector 0, past the 0 mini sectors of the mini stream"},
       {std::uint64_t{1} << 62, "the workbook stream is empty"},  // a v3 file: the low half counts
   };
   for (const auto& c : cases) {
@@ -248,8 +265,9 @@ TEST(xls_reader, refuses_records_that_fail_a_check) {
       {"shared string past the table",
        one_sheet(record(biff::labelsst, fields().raw(cell(0, 0)).u32(1)), one_string),
        workbook_error::kind::corrupt, ": cell A1 refers to shared string 1 of 1"},
-      {"more shared strings than bytes", one_sheet({}, sst(1'000'000, fields().latin1_string("a"))),
-       workbook_error::kind::corrupt, ": declares 1000000 strings; its records hold at most 1"},
+      {"shared string past the strings a table that declares more holds",
+       one_sheet(record(biff::labelsst, fields().raw(cell(0, 0)).u32(1)), sst(1'000'000, fields().latin1_string("a"))),
+       workbook_error::kind::corrupt, ": cell A1 refers to shared string 1 of 1"},
       {"shared string longer than its record",
        one_sheet({}, sst(1, fields().u16(100).u8(0).u8('a'))), workbook_error::kind::corrupt,
        ": string 0: the string runs past the end of its record"},
@@ -275,6 +293,12 @@ TEST(xls_reader, refuses_records_that_fail_a_check) {
       {"BIFF4 BOF in a compound file",
        xls_test::compound_file(record(biff::bof_biff4, fields().u16(0).u16(0x10).u16(0)), "Book"),
        workbook_error::kind::unsupported, "a BIFF2, BIFF3 or BIFF4 workbook (before Excel 5)"},
+      {"BIFF2 NUMBER in a BIFF8 sheet",
+       one_sheet(record(biff::number_biff2, fields().u16(0).u16(1).u8(0).u8(0).u8(0).f64(1))),
+       workbook_error::kind::corrupt,
+       ": cell B1 is in the BIFF2 form of the record (0x0003), which BIFF8 sheets do not have"},
+      {"BIFF2 LABEL cut to its row", one_sheet(record(biff::label_biff2, fields().u16(0))),
+       workbook_error::kind::corrupt, ": the BIFF2 form of the record (0x0004), which BIFF8 sheets do not have"},
       {"compound file of another program", xls_test::compound_file(number, "WordDocument"),
        workbook_error::kind::not_a_workbook, "the compound file holds no workbook stream"},
   };
@@ -307,14 +331,29 @@ TEST(xls_reader, sheet_without_eof_and_sheet_offset_past_the_stream_are_corrupt)
 // and every flipped byte of a small workbook, at the container and at the
 // record level.
 TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
-  const bytes file = xls_test::fixture("crafted_records.xls");
-  ASSERT_FALSE(file.empty());
-  auto whole = read_xls(file);
-  ASSERT_TRUE(whole) << whole.error().detail;
-
   testing::internal::CaptureStderr();
-  for (std::size_t size = 0; size < file.size(); ++size)
-    (void)read_xls(std::span(file).first(size));
+  for (const char* name : {"crafted_records.xls", "crafted_formula_ids.xls", "crafted_sst_count_hint.xls",
+                           "crafted_biff5_macintosh.xls"}) {
+    SCOPED_TRACE(name);
+    const bytes file = xls_test::fixture(name);
+    ASSERT_FALSE(file.empty());
+    auto whole = read_xls(file);
+    ASSERT_TRUE(whole) << whole.error().detail;
+    for (std::size_t size = 0; size < file.size(); ++size)
+      (void)read_xls(std::span(file).first(size));
+  }
+
+  // Flips anywhere in a file whose workbook stream sits in the mini
+  // stream: the header, the FAT, the mini FAT, the directory, the stream.
+  bytes sample = xls_test::source_bytes("examples/sample-export.xls");
+  ASSERT_TRUE(read_xls(sample));
+  for (std::size_t at = 0; at < sample.size(); ++at) {
+    for (std::uint8_t flip : {0x01, 0xFF}) {
+      sample[at] ^= flip;
+      (void)read_xls(sample);
+      sample[at] ^= flip;
+    }
+  }
 
   // Cuts and flips inside the stream, in an intact container, reach every
   // record reader rather than stopping at the container.
@@ -324,6 +363,7 @@ TEST(xls_reader, survives_every_truncation_and_flipped_byte) {
                  .raw(record(biff::mulrk, fields().u16(1).u16(0).u16(15).u32(6).u16(15).u32(10).u16(1)))
                  .raw(record(biff::formula, fields().raw(cell(2, 0)).raw(bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}).u16(0).u32(0).u16(0)))
                  .raw(record(biff::string, fields().u16(3).u8(1).u16(0x4E2D).u16('b').u16('c')))
+                 .raw(record(biff::formula_biff4, fields().raw(cell(2, 1)).f64(600).u16(0).u32(0).u16(0)))
                  .raw(record(biff::boolerr, fields().raw(cell(3, 0)).u8(7).u8(1)))}},
       {}, sst(2, fields().latin1_string("ab").raw(fields().u16(2).u8(1).u16(0x4E2D).u16(0x6587))));
   ASSERT_TRUE(read_xls(xls_test::compound_file(stream)));

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xls_test {
@@ -47,11 +48,16 @@ bytes biff8_stream(const std::vector<sheet_part>& sheets, const bytes& globals =
 
 // A compound file holding `stream` under `name`.
 bytes compound_file(const bytes& stream, const char* name = "Workbook");
+// A compound file whose root holds `streams` (names in ASCII), in sectors
+// of 2^sector_shift bytes (9 or 12), its streams under 4096 bytes in the
+// mini stream.
+bytes compound_file(const std::vector<std::pair<std::string, bytes>>& streams, unsigned sector_shift = 9);
 
 // The path of a file under tests/fixtures/xls, and its bytes (empty when
 // it is missing); the path of a file of the source tree.
 std::string fixture_path(const std::string& name);
 std::string source_path(const std::string& relative);
 bytes fixture(const std::string& name);
+bytes source_bytes(const std::string& relative);
 
 }  // namespace xls_test

@@ -43,6 +43,7 @@ class sheet_reader {
   step read_boolerr(const biff_record& record);
   step read_formula(const biff_record& record);
   step read_formula_string(const biff_record& formula, cell_place place);
+  step refuse_biff2_cell(const biff_record& record);
 
   // Row, column and format index, the start of every cell record.
   std::expected<cell_place, workbook_error> read_place(const biff_record& record,
@@ -120,9 +121,30 @@ step sheet_reader::read_record(const biff_record& record) {
     case biff::label:
     case biff::rstring: return read_label(record);
     case biff::boolerr: return read_boolerr(record);
-    case biff::formula: return read_formula(record);
-    default: return {};  // BLANK, MULBLANK, formatting and the rest hold no values
+    case biff::formula:
+    case biff::formula_biff3:
+    case biff::formula_biff4: return read_formula(record);
+    case biff::integer_biff2:
+    case biff::number_biff2:
+    case biff::label_biff2:
+    case biff::boolerr_biff2: return refuse_biff2_cell(record);
+    // BLANK and MULBLANK (and BIFF2's BLANK) carry formatting, not values;
+    // a STRING that follows no text formula belongs to no cell.
+    default: return {};
   }
+}
+
+step sheet_reader::refuse_biff2_cell(const biff_record& record) {
+  // Their cell attributes take 3 bytes where a format index takes 2, and
+  // a BIFF2 LABEL's bytes have no code page in a BIFF8 workbook: guessing
+  // could only send wrong values, so the sheet is refused, not the cell dropped.
+  std::string what = "the BIFF2 form of the record (" + biff::hex(record.type) + "), which " +
+                     std::string(globals_.biff8 ? "BIFF8" : "BIFF5") + " sheets do not have";
+  byte_reader reader(record.data);
+  const auto row = reader.u16();
+  const auto column = reader.u16();
+  if (column) what = at({*row, *column}) + " is in " + what;
+  return std::unexpected(record_error(record, what));
 }
 
 std::expected<cell_place, workbook_error> sheet_reader::read_place(const biff_record& record,

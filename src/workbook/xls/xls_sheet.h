@@ -1,7 +1,9 @@
 // Reads one worksheet substream of a BIFF5/7 or BIFF8 stream into a sheet:
 // the cell records (numbers, RK and MULRK, shared and inline strings,
-// booleans and errors, formulas by their cached result). Blank cells and
-// DIMENSIONS carry no values and are passed over; the used range is
+// booleans and errors, formulas by their cached result under any of the
+// FORMULA ids BIFF3 to BIFF8 used). Blank cells and DIMENSIONS carry no
+// values and are passed over; a record that holds a value and is not read
+// (BIFF2's cell records) fails the sheet, naming it. The used range is
 // sheet_builder's to work out, as for .xlsx.
 #pragma once
 

@@ -2,10 +2,13 @@
 // package relationships from _rels/.rels to the workbook part, and from
 // there to the shared strings and to each worksheet in <sheets> order.
 // Chartsheets, dialog sheets and macro sheets hold no cells and are
-// skipped. The parts themselves are read by workbook_part.h,
-// shared_strings.h and xlsx_sheet.h.
+// skipped, as are sheets listed without a relationship id; a workbook left
+// without any worksheet fails to open, as do two sheets of one part. The
+// parts themselves are read by workbook_part.h, shared_strings.h and
+// xlsx_sheet.h.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "workbook/workbook.h"
 #include "workbook/xlsx/fault.h"
@@ -88,7 +91,11 @@ workbook_result read_xlsx(std::span<const std::uint8_t> bytes) {
 
   const worksheet_context context{strings, contents->date1904};
   workbook book;
-  for (const listed_sheet& listed : contents->sheets) {
+  // By part_name_key, the place of the sheet read from it, from 1.
+  std::unordered_map<std::string, std::size_t> parts_read;
+  for (std::size_t place = 1; place <= contents->sheets.size(); ++place) {
+    const listed_sheet& listed = contents->sheets[place - 1];
+    if (listed.relationship_id.empty()) continue;  // no part: nothing to read
     const relationship* link = find_by_id(*links, listed.relationship_id);
     if (link == nullptr)
       return std::unexpected(part_fault(kind::corrupt, rels_part,
@@ -100,9 +107,23 @@ workbook_result read_xlsx(std::span<const std::uint8_t> bytes) {
                                         "relationship " + quoted(link->id) + " of a listed sheet is not a worksheet"));
     const auto part = follow(*package, rels_part, *workbook_name, *link);
     if (!part) return std::unexpected(part.error());
+    // Read twice, its every record would be sent twice.
+    const auto [first, added] = parts_read.emplace(part_name_key(*part), place);
+    if (!added)
+      return std::unexpected(part_fault(kind::corrupt, *workbook_name,
+                                        "sheets " + std::to_string(first->second) + " and " + std::to_string(place) +
+                                            " are both the part " + quoted(*part)));
     auto read = read_worksheet(*package, *part, listed.name, context);
     if (!read) return std::unexpected(read.error());
     book.sheets.push_back(std::move(*read));
+  }
+  if (book.sheets.empty()) {
+    const std::size_t listed = contents->sheets.size();
+    return std::unexpected(part_fault(kind::no_worksheet, *workbook_name,
+                                      listed == 0   ? std::string("the workbook lists no sheet")
+                                      : listed == 1 ? std::string("the workbook's one sheet is not a worksheet")
+                                                    : "none of the workbook's " + std::to_string(listed) +
+                                                          " sheets is a worksheet"));
   }
   return book;
 }

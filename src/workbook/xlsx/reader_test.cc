@@ -157,6 +157,24 @@ TEST(read_xlsx, cells_of_each_kind_and_formula_results) {
             }));
 }
 
+// Cached text stands in <v> of a cell typed inlineStr too (xlrd reads it
+// alike); a formula stored without any result reads as an empty cell and
+// is listed, so that the tool can warn of it.
+TEST(read_xlsx, formula_results_cached_or_missing) {
+  const workbook book = read("formula-results.xlsx");
+  ASSERT_EQ(book.sheets.size(), 1u);
+  const sheet& page = book.sheets[0];
+  EXPECT_EQ(rows_of(page), (std::vector<row>{
+                               {text("ab"), _, _, _, _, text("ab")},
+                               {2.0, _, _, _, _, _},
+                           }));
+  EXPECT_EQ(page.formulas_without_result(),
+            (std::vector<cell_location>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {2, 0}, {2, 27}}));
+
+  EXPECT_EQ(read("cell-kinds.xlsx").sheets[0].formulas_without_result(), (std::vector<cell_location>{{3, 4}}));
+  EXPECT_TRUE(read("typical-export.xlsx").sheets[0].formulas_without_result().empty());
+}
+
 TEST(read_xlsx, dates_follow_the_workbooks_date_system) {
   const workbook book = read("date1904.xlsx");
   ASSERT_EQ(book.sheets.size(), 1u);
@@ -196,10 +214,15 @@ TEST(read_xlsx, value_in_the_last_cell_excel_allows) {
 }
 
 TEST(read_xlsx, other_sheet_kinds_are_skipped) {
-  const workbook book = read("chartsheet-skipped.xlsx");
-  ASSERT_EQ(book.sheets.size(), 1u);
-  EXPECT_EQ(book.sheets[0].name(), "Records");
-  EXPECT_EQ(book.sheets[0].row(0), header);
+  // A chartsheet; a sheet with an empty r:id and one with none (old macro
+  // and module sheets that have no part).
+  for (const char* name : {"chartsheet-skipped.xlsx", "sheets-without-relationship-id.xlsx"}) {
+    SCOPED_TRACE(name);
+    const workbook book = read(name);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.sheets[0].name(), "Records");
+    EXPECT_EQ(book.sheets[0].row(0), header);
+  }
 }
 
 TEST(read_xlsx, strict_namespaces_and_absolute_targets) {
@@ -207,6 +230,23 @@ TEST(read_xlsx, strict_namespaces_and_absolute_targets) {
   ASSERT_EQ(book.sheets.size(), 1u);
   EXPECT_EQ(book.sheets[0].name(), "Strict");
   EXPECT_EQ(book.sheets[0].row(0), (row{text("strict"), 600.0}));
+}
+
+// The central directory is the truth; local headers may differ from it in
+// what does not locate or decode the data, and part names compare as the
+// package format has them (xlrd reads both fixtures alike).
+TEST(read_xlsx, zip_headers_and_member_names_as_other_writers_make_them) {
+  const std::vector<row> expected{
+      header,
+      {text("www"), text("A"), 600.0, text("203.0.113.10"), _, 2.0},
+      {text("@"), text("MX"), 600.0, text("mx1.example.com"), 10.0, 1.0},
+  };
+  for (const char* name : {"zip-local-headers-differ.xlsx", "zip-member-names-case-and-backslash.xlsx"}) {
+    SCOPED_TRACE(name);
+    const workbook book = read(name);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(rows_of(book.sheets[0]), expected);
+  }
 }
 
 TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
@@ -225,6 +265,14 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
       {"fault-member-shorter-than-declared.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the member inflates to fewer bytes than its declared size"},
       {"fault-duplicate-member.xlsx", kind::corrupt, "zip container: two members have the same name"},
+      {"fault-two-members-one-part.xlsx", kind::corrupt,
+       "zip container: members \"xl/worksheets/sheet1.xml\" and \"xl/worksheets/Sheet1.xml\" name the same part"},
+      {"fault-local-header-method-differs.xlsx", kind::corrupt,
+       "zip container: member \"xl/worksheets/sheet1.xml\": its local header and the central directory disagree on "
+       "the compression method"},
+      {"fault-local-header-size-differs.xlsx", kind::corrupt,
+       "zip container: member \"xl/worksheets/sheet1.xml\": its local header and the central directory disagree on "
+       "the sizes"},
       {"fault-overlapping-members.xlsx", kind::corrupt,
        "zip container: members \"[Content_Types].xml\" and \"_rels/.rels\" overlap"},
       {"fault-no-package-relationships.xlsx", kind::corrupt, "_rels/.rels: the part is missing"},
@@ -234,10 +282,15 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" leaves the package: \"../../outside.xml\""},
       {"fault-external-sheet.xlsx", kind::corrupt,
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" points outside the package: \"file:///etc/passwd\""},
+      {"fault-two-sheets-one-part.xlsx", kind::corrupt,
+       "xl/workbook.xml: sheets 1 and 2 are both the part \"xl/worksheets/Sheet1.xml\""},
+      {"fault-no-worksheet.xlsx", kind::no_worksheet, "xl/workbook.xml: the workbook's one sheet is not a worksheet"},
       {"fault-sheet-not-a-worksheet.xlsx", kind::corrupt,
        "xl/_rels/workbook.xml.rels: relationship \"rId1\" of a listed sheet is not a worksheet"},
       {"fault-missing-shared-string.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: cell A1: shared string 2 does not exist (the table has 2)"},
+      {"fault-empty-shared-string-index.xlsx", kind::corrupt,
+       "xl/worksheets/sheet1.xml: cell A1: shared string index \"\" is not a number"},
       {"fault-malformed-reference.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell reference \"A0\" is malformed"},
       {"fault-reference-outside-row.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell B3: outside its row 2"},
       {"fault-cell-given-twice.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: cell C1 is given twice"},
@@ -291,24 +344,29 @@ TEST(read_xlsx, refuses_what_is_no_zip_or_a_truncated_one) {
   EXPECT_EQ(truncated.error().detail, "zip container: no zip central directory: the file is truncated or damaged");
 }
 
-// Nothing is compressed in this fixture, so damage reaches the XML parser
-// and the part readers, not only libzip.
+// Nothing is compressed in stored-export.xlsx, so damage reaches the XML
+// parser and the part readers, not only libzip; the others have local
+// headers and member names that differ from the central directory's.
 TEST(read_xlsx, every_truncation_and_damaged_byte_fails_cleanly_or_reads) {
-  const bytes whole = fixture("stored-export.xlsx");
-  ASSERT_FALSE(whole.empty());
-  ASSERT_TRUE(read_xlsx(whole));
-  for (std::size_t size = 0; size < whole.size(); ++size) {
-    const auto book = read_xlsx(std::span(whole.data(), size));
-    ASSERT_FALSE(book) << "truncated to " << size;  // the central directory is at the end
-    EXPECT_FALSE(book.error().detail.empty());
-  }
-  for (std::size_t at = 0; at < whole.size(); ++at) {
-    for (const std::uint8_t flip : {0x01, 0x80}) {
-      bytes damaged = whole;
-      damaged[at] ^= flip;
-      const auto book = read_xlsx(damaged);
-      if (!book) {
-        EXPECT_FALSE(book.error().detail.empty()) << "byte " << at;
+  for (const char* name :
+       {"stored-export.xlsx", "zip-local-headers-differ.xlsx", "zip-member-names-case-and-backslash.xlsx"}) {
+    SCOPED_TRACE(name);
+    const bytes whole = fixture(name);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(read_xlsx(whole));
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+      const auto book = read_xlsx(std::span(whole.data(), size));
+      ASSERT_FALSE(book) << "truncated to " << size;  // the central directory is at the end
+      EXPECT_FALSE(book.error().detail.empty());
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (const std::uint8_t flip : {0x01, 0x80}) {
+        bytes damaged = whole;
+        damaged[at] ^= flip;
+        const auto book = read_xlsx(damaged);
+        if (!book) {
+          EXPECT_FALSE(book.error().detail.empty()) << "byte " << at;
+        }
       }
     }
   }

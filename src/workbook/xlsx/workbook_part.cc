@@ -50,8 +50,8 @@ class workbook_handler final : public xml_handler {
     const auto name = find_attribute(attributes, "", "name");
     auto id = find_attribute(attributes, transitional_relationships_ns, "id");
     if (!id) id = find_attribute(attributes, strict_relationships_ns, "id");
-    if (!name || !id) return std::unexpected("a <sheet> lacks its name or r:id");
-    contents.sheets.push_back({decode_xstring(*name), std::string(*id)});
+    if (!name) return std::unexpected("a <sheet> lacks its name");
+    contents.sheets.push_back({decode_xstring(*name), std::string(id.value_or(""))});
     return {};
   }
 
@@ -64,7 +64,5 @@ class workbook_handler final : public xml_handler {
 std::expected<workbook_part, workbook_error> read_workbook_part(zip_container& package, const std::string& part) {
   workbook_handler handler;
   if (auto parsed = parse_xml_part(package, part, handler); !parsed) return std::unexpected(parsed.error());
-  if (handler.contents.sheets.empty())
-    return std::unexpected(part_fault(workbook_error::kind::corrupt, part, "the workbook lists no sheet"));
   return std::move(handler.contents);
 }

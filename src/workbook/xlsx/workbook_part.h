@@ -20,6 +20,7 @@ struct workbook_part {
   bool date1904 = false;
 };
 
-// The contents of `part`; corrupt when it is malformed, a <sheet> lacks its
-// name or r:id, or it lists no sheet.
+// The contents of `part`; corrupt when it is malformed or a <sheet> lacks
+// its name. A sheet without an r:id (an old macro or module sheet without
+// a part) is listed with an empty relationship_id.
 std::expected<workbook_part, workbook_error> read_workbook_part(zip_container& package, const std::string& part);

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Depths of the elements that matter: worksheet / sheetData / row / c / (v | is).
+// Depths of the elements that matter: worksheet / sheetData / row / c / (v | is | f).
 constexpr int sheet_data_depth = 2;
 constexpr int row_depth = 3;
 constexpr int cell_depth = 4;
@@ -54,6 +54,7 @@ class worksheet_handler final : public xml_handler {
     else if (depth_ == cell_depth && in_row_ && name == "c") return start_cell(attributes);
     else if (depth_ == value_depth && in_cell_ && name == "v") return start_value();
     else if (depth_ == value_depth && in_cell_ && name == "is") in_inline_ = has_inline_ = true;
+    else if (depth_ == value_depth && in_cell_ && name == "f") has_formula_ = true;
     return {};
   }
 
@@ -110,7 +111,7 @@ class worksheet_handler final : public xml_handler {
     type_ = type ? type_of(*type) : cell_type::number;
     if (type_ == cell_type::unknown) unknown_type_.assign(*type);
     value_.clear();
-    has_value_ = has_inline_ = false;
+    has_value_ = has_inline_ = has_formula_ = false;
     inline_.take();
     in_cell_ = true;
     return {};
@@ -128,16 +129,18 @@ class worksheet_handler final : public xml_handler {
     // a tenth of the reading time.
     const auto cell = [this] { return "cell " + cell_reference(row_, column_) + ": "; };
     bool stored = true;
-    if (type_ == cell_type::inline_string) {
-      if (has_inline_) stored = builder.set_text(row_, column_, inline_.take());
-      return stored ? result() : std::unexpected(cell() + "the text is too long");
-    }
-    if (type_ == cell_type::formula_string) {
-      if (has_value_) stored = builder.set_text(row_, column_, decode_xstring(value_));
+    // A formula's cached text may stand in <v> of a cell typed as an inline
+    // string, as in one typed str.
+    if (type_ == cell_type::inline_string || type_ == cell_type::formula_string) {
+      if (has_inline_ && type_ == cell_type::inline_string) stored = builder.set_text(row_, column_, inline_.take());
+      else if (has_value_) stored = builder.set_text(row_, column_, decode_xstring(value_));
+      else return without_value();
       return stored ? result() : std::unexpected(cell() + "the text is too long");
     }
     if (type_ == cell_type::unknown) return std::unexpected(cell() + "unknown cell type " + quoted(unknown_type_));
-    if (value_.empty()) return {};  // no <v>: the cell only carries formatting
+    // No <v>, or an empty one: the cell only carries formatting. A shared
+    // string's <v> is an index, though, and an empty one names no string.
+    if (value_.empty() && !(type_ == cell_type::shared_string && has_value_)) return without_value();
     switch (type_) {
       case cell_type::number: {
         const auto number = parse_number(value_);
@@ -178,6 +181,14 @@ class worksheet_handler final : public xml_handler {
     return {};
   }
 
+  // A cell that stores nothing: formatting only, or a formula that was
+  // never calculated, which the sheet lists.
+  result without_value() {
+    if (has_formula_ && !builder.set_formula_without_result(row_, column_))
+      return std::unexpected("cell " + cell_reference(row_, column_) + " is out of range");
+    return {};
+  }
+
   std::expected<std::string_view, std::string> shared_string(std::string_view index_text) const {
     std::size_t index = 0;
     const char* end = index_text.data() + index_text.size();
@@ -207,6 +218,7 @@ class worksheet_handler final : public xml_handler {
   std::string value_;
   bool has_value_ = false;
   bool has_inline_ = false;
+  bool has_formula_ = false;
   rich_text_collector inline_;
 };
 

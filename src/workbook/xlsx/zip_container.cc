@@ -1,6 +1,6 @@
-// libzip over a memory buffer, members streamed in chunks and counted
-// against their declared size and the caps; the layout check is
-// zip_layout's.
+// libzip over a memory buffer, members found by part name and streamed in
+// chunks, counted against their declared size and the caps; the layout
+// check is zip_layout's.
 #include "workbook/xlsx/zip_container.h"
 
 #include <zip.h>
@@ -79,12 +79,23 @@ workbook_error member_fault(const std::string& name, int code) {
 
 }  // namespace
 
+std::string part_name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    else if (c == '\\') c = '/';
+  }
+  return key;
+}
+
 std::expected<zip_container, workbook_error> zip_container::open(std::span<const std::uint8_t> bytes) {
   zip_error_holder error;
   zip_source_ptr source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, error.get()));
   if (!source)
     return std::unexpected(workbook_error{workbook_error::kind::too_large, "zip container: out of memory"});
-  zip* archive = zip_open_from_source(source.get(), ZIP_CHECKCONS | ZIP_RDONLY, error.get());
+  // Without ZIP_CHECKCONS: libzip's check refuses harmless differences
+  // between the headers, and zip_layout checks what matters instead.
+  zip* archive = zip_open_from_source(source.get(), ZIP_RDONLY, error.get());
   if (archive == nullptr) {
     const int code = zip_error_code_zip(error.get());
     const bool looks_like_zip =
@@ -107,20 +118,32 @@ std::expected<zip_container, workbook_error> zip_container::open(std::span<const
   }
   if (const auto fault = member_layout_fault(bytes, names))
     return std::unexpected(workbook_error{workbook_error::kind::corrupt, "zip container: " + *fault});
+
+  // Names as libzip gives them by default: UTF-8, or CP437 turned into it.
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    if (name == nullptr)  // the names were read above: only converting one can fail
+      return std::unexpected(workbook_error{workbook_error::kind::too_large, "zip container: out of memory"});
+    const auto [kept, added] = package.members_.emplace(part_name_key(name), static_cast<std::uint64_t>(i));
+    if (added) continue;
+    const std::string first = names[kept->second];
+    if (first == names[static_cast<std::size_t>(i)])
+      return std::unexpected(workbook_error{workbook_error::kind::corrupt,
+                                            "zip container: " + std::string(zip_problem(ZIP_ER_EXISTS))});
+    return std::unexpected(workbook_error{workbook_error::kind::corrupt,
+                                          "zip container: members " + quoted(first) + " and " +
+                                              quoted(names[static_cast<std::size_t>(i)]) + " name the same part"});
+  }
   return package;
 }
 
-bool zip_container::contains(const std::string& name) const {
-  return zip_name_locate(archive_.get(), name.c_str(), 0) >= 0 ||
-         zip_name_locate(archive_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
-}
+bool zip_container::contains(const std::string& name) const { return members_.contains(part_name_key(name)); }
 
 std::expected<void, workbook_error> zip_container::read(const std::string& name, const chunk_sink& consume) {
-  zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
-  if (index < 0) index = zip_name_locate(archive_.get(), name.c_str(), ZIP_FL_NOCASE);
-  if (index < 0)
+  const auto found = members_.find(part_name_key(name));
+  if (found == members_.end())
     return std::unexpected(part_fault(workbook_error::kind::corrupt, name, "the part is missing"));
-  const auto entry = static_cast<zip_uint64_t>(index);
+  const auto entry = static_cast<zip_uint64_t>(found->second);
 
   zip_stat_t stat;
   zip_stat_init(&stat);

@@ -1,7 +1,9 @@
-// Opens a zip package held in memory with libzip, its consistency checks on
-// (CRC-32, duplicate and overlapping members), and streams members out in
-// chunks, counting what they inflate to against their declared size and
-// the reader's caps. Knows nothing of what the members hold.
+// Opens a zip package held in memory with libzip, its layout checked by
+// zip_layout (local headers against the central directory, overlapping
+// members) and here (two members for one part name), and streams members
+// out in chunks, CRC-32 checked, counting what they inflate to against
+// their declared size and the reader's caps. Knows nothing of what the
+// members hold.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "workbook/workbook.h"
 
 struct zip;  // libzip's zip_t
+
+// The form in which two names of one part compare equal: part names are
+// case-insensitive (ASCII letters taken in lower case here), and some
+// writers put a backslash into member names where the separator belongs.
+std::string part_name_key(std::string_view name);
 
 struct zip_archive_deleter {
   void operator()(zip* archive) const;
@@ -31,8 +39,8 @@ class zip_container {
   // the bytes are no zip at all, corrupt when libzip refuses them.
   static std::expected<zip_container, workbook_error> open(std::span<const std::uint8_t> bytes);
 
-  // Whether the package has a member of that name (ASCII case ignored, as
-  // part names compare).
+  // Whether the package has a member of that part name (compared as
+  // part_name_key has it).
   bool contains(const std::string& name) const;
 
   // Receives one inflated chunk; an error stops the read and is returned.
@@ -48,5 +56,6 @@ class zip_container {
   explicit zip_container(zip* archive) : archive_(archive) {}
 
   std::unique_ptr<zip, zip_archive_deleter> archive_;
+  std::unordered_map<std::string, std::uint64_t> members_;  // part_name_key -> libzip index
   std::uint64_t inflated_total_ = 0;
 };

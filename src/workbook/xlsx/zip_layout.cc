@@ -20,10 +20,27 @@ constexpr std::size_t local_header_size = 30;
 constexpr std::size_t max_comment = 0xFFFF;
 constexpr std::uint32_t escaped32 = 0xFFFFFFFF;
 
+// The index of the span that stands for the central directory.
+constexpr std::size_t directory_index = SIZE_MAX;
+constexpr std::uint16_t encrypted_flag = 0x0001;
+constexpr std::uint16_t data_descriptor_flag = 0x0008;
+
+// The fields of a member that a local header repeats from the central
+// directory.
+struct header_fields {
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+};
+
 struct member_span {
   std::uint64_t begin;
   std::uint64_t end;
   std::size_t index;
+  // What the local header disagrees on with the central directory, if anything.
+  const char* disagreement;
 };
 
 struct directory {
@@ -66,9 +83,11 @@ std::optional<directory> directory_of_end(std::span<const std::uint8_t> bytes, s
   return directory{*entries64, *offset64};
 }
 
-// The values a zip64 extra field holds for the fields that are escaped.
-bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& compressed, bool size_escaped,
-                       std::uint64_t& offset) {
+// The values a zip64 extra field holds for the fields that are escaped, in
+// the order the format gives them. A local header's field holds both sizes
+// whenever it holds either (`both_sizes`).
+bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& uncompressed, std::uint64_t& compressed,
+                       std::uint64_t& offset, bool both_sizes = false) {
   byte_reader fields(extra);
   while (!fields.at_end()) {
     const auto id = fields.u16();
@@ -78,20 +97,35 @@ bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& compr
     if (!data) return false;
     if (*id != 0x0001) continue;
     byte_reader values(*data);
-    if (size_escaped && !values.skip(8)) return false;
-    if (compressed == escaped32) {
+    const bool sizes_together = both_sizes && values.remaining() >= 16;
+    for (std::uint64_t* field : {&uncompressed, &compressed, &offset}) {
+      if (*field != escaped32 && !(sizes_together && field != &offset)) continue;
       const auto value = u64(values);
       if (!value) return false;
-      compressed = *value;
-    }
-    if (offset == escaped32) {
-      const auto value = u64(values);
-      if (!value) return false;
-      offset = *value;
+      *field = *value;
     }
     return true;
   }
-  return compressed != escaped32 && offset != escaped32;
+  return uncompressed != escaped32 && compressed != escaped32 && offset != escaped32;
+}
+
+// A local header must agree with the central directory on what locates and
+// decodes the data: the name (compared by the caller), the method, the
+// encryption and the sizes and CRC. Times, dates and extra fields may
+// differ; under a data descriptor the CRC and sizes may be left at zero, as
+// streaming writers leave them. The data is read by the central directory's
+// values, its CRC checked against them.
+const char* local_disagreement(const header_fields& central, const header_fields& local) {
+  if (local.method != central.method) return "the compression method";
+  if ((local.flags & encrypted_flag) != (central.flags & encrypted_flag)) return "the encryption";
+  const bool descriptor = (local.flags & data_descriptor_flag) != 0;
+  const auto agrees = [descriptor](std::uint64_t local_value, std::uint64_t central_value) {
+    return local_value == central_value || (descriptor && local_value == 0);
+  };
+  if (!agrees(local.crc, central.crc)) return "the CRC-32";
+  if (!agrees(local.compressed, central.compressed) || !agrees(local.uncompressed, central.uncompressed))
+    return "the sizes";
+  return nullptr;
 }
 
 // Where each member's local header and data lie, if the directory lists
@@ -103,33 +137,58 @@ std::optional<std::vector<member_span>> spans_of(std::span<const std::uint8_t> b
   spans.reserve(names.size());
   byte_reader central = reader_at(bytes, found.offset);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (central.u32() != central_signature || !central.skip(16)) return std::nullopt;
+    if (central.u32() != central_signature || !central.skip(4)) return std::nullopt;
+    const auto flags = central.u16();
+    const auto method = central.u16();
+    const auto crc = central.skip(4) ? central.u32() : std::nullopt;
     const auto compressed32 = central.u32();
     const auto size32 = central.u32();
     const auto name_length = central.u16();
     const auto extra_length = central.u16();
     const auto comment_length = central.u16();
-    if (!compressed32 || !size32 || !name_length || !extra_length || !comment_length || !central.skip(8))
+    if (!flags || !method || !crc || !compressed32 || !size32 || !name_length || !extra_length ||
+        !comment_length || !central.skip(8))
       return std::nullopt;
     const auto offset32 = central.u32();
     const auto name = central.bytes(*name_length);
     const auto extra = central.bytes(*extra_length);
     if (!offset32 || !name || !extra || !central.skip(*comment_length)) return std::nullopt;
     if (!std::equal(name->begin(), name->end(), names[i].begin(), names[i].end())) return std::nullopt;
-    std::uint64_t compressed = *compressed32;
+    header_fields listed{*flags, *method, *crc, *compressed32, *size32};
     std::uint64_t offset = *offset32;
-    if ((compressed == escaped32 || offset == escaped32 || *size32 == escaped32) &&
-        !apply_zip64_extra(*extra, compressed, *size32 == escaped32, offset))
+    if ((listed.compressed == escaped32 || offset == escaped32 || listed.uncompressed == escaped32) &&
+        !apply_zip64_extra(*extra, listed.uncompressed, listed.compressed, offset))
       return std::nullopt;
+    const std::uint64_t compressed = listed.compressed;
     byte_reader local = reader_at(bytes, offset);
-    if (local.u32() != local_signature || !local.skip(22)) return std::nullopt;
+    if (local.u32() != local_signature || !local.skip(2)) return std::nullopt;
+    const auto local_flags = local.u16();
+    const auto local_method = local.u16();
+    const auto local_crc = local.skip(4) ? local.u32() : std::nullopt;
+    const auto local_compressed = local.u32();
+    const auto local_size = local.u32();
     const auto local_name = local.u16();
     const auto local_extra = local.u16();
-    if (!local_name || !local_extra) return std::nullopt;
+    if (!local_flags || !local_method || !local_crc || !local_compressed || !local_size || !local_name ||
+        !local_extra)
+      return std::nullopt;
+    const auto local_name_bytes = local.bytes(*local_name);
+    const auto local_extra_bytes = local_name_bytes ? local.bytes(*local_extra) : std::nullopt;
+    if (!local_extra_bytes) return std::nullopt;
+    header_fields repeated{*local_flags, *local_method, *local_crc, *local_compressed, *local_size};
+    const char* disagreement = nullptr;
+    std::uint64_t no_offset = 0;
+    if ((repeated.compressed == escaped32 || repeated.uncompressed == escaped32) &&
+        !apply_zip64_extra(*local_extra_bytes, repeated.uncompressed, repeated.compressed, no_offset, true))
+      disagreement = "the sizes";
+    if (!std::ranges::equal(*local_name_bytes, *name)) disagreement = "the name";
+    if (disagreement == nullptr) disagreement = local_disagreement(listed, repeated);
     const std::uint64_t data = offset + local_header_size + *local_name + *local_extra;
     if (compressed > bytes.size() || data > bytes.size() - compressed) return std::nullopt;
-    spans.push_back({offset, data + compressed, i});
+    spans.push_back({offset, data + compressed, i, disagreement});
   }
+  // The directory and what follows it hold no member data.
+  spans.push_back({found.offset, bytes.size(), directory_index, nullptr});
   return spans;
 }
 
@@ -146,12 +205,20 @@ std::optional<std::string> member_layout_fault(std::span<const std::uint8_t> byt
     if (const auto found = directory_of_end(bytes, at)) spans = spans_of(bytes, *found, names);
   }
   if (!spans) return "the central directory does not match the members libzip lists";
+  for (const member_span& member : *spans)
+    if (member.index != directory_index && member.disagreement != nullptr)
+      return "member " + quoted(names[member.index]) + ": its local header and the central directory disagree on " +
+             member.disagreement;
   std::sort(spans->begin(), spans->end(), [](const member_span& a, const member_span& b) { return a.begin < b.begin; });
   for (std::size_t i = 1; i < spans->size(); ++i) {
     const member_span& before = (*spans)[i - 1];
     const member_span& after = (*spans)[i];
-    if (before.end > after.begin)
-      return "members " + quoted(names[before.index]) + " and " + quoted(names[after.index]) + " overlap";
+    if (before.end <= after.begin) continue;
+    if (before.index == directory_index || after.index == directory_index) {
+      const member_span& member = before.index == directory_index ? after : before;
+      return "member " + quoted(names[member.index]) + " and the central directory overlap";
+    }
+    return "members " + quoted(names[before.index]) + " and " + quoted(names[after.index]) + " overlap";
   }
   return std::nullopt;
 }
