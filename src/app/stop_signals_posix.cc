@@ -3,6 +3,7 @@
 namespace {
 
 volatile std::sig_atomic_t caught = 0;
+struct sigaction previous_int {}, previous_term {};
 
 void note_signal(int number) {
   if (caught == 0) caught = number;
@@ -18,13 +19,13 @@ scoped_stop_signals::scoped_stop_signals() {
   // No SA_RESTART: a wait in poll() or a write returns at once with EINTR,
   // and the loop around it looks at the flag.
   noting.sa_flags = 0;
-  sigaction(SIGINT, &noting, &previous_int_);
-  sigaction(SIGTERM, &noting, &previous_term_);
+  sigaction(SIGINT, &noting, &previous_int);
+  sigaction(SIGTERM, &noting, &previous_term);
 }
 
 scoped_stop_signals::~scoped_stop_signals() {
-  sigaction(SIGINT, &previous_int_, nullptr);
-  sigaction(SIGTERM, &previous_term_, nullptr);
+  sigaction(SIGINT, &previous_int, nullptr);
+  sigaction(SIGTERM, &previous_term, nullptr);
 }
 
 void ignore_broken_pipes() {
