@@ -137,8 +137,15 @@ std::size_t first_bad_offset(UINT codepage, std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
-std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t codepage, const char*) {
-  const UINT number = windows_codepage(codepage);
+std::optional<codepage_decoder> codepage_decoder::open(std::uint16_t codepage, const char* iconv_name) {
+  UINT number = windows_codepage(codepage);
+  // Where the reader decodes a Mac code page by its base encoding (and so
+  // refuses Apple's additions), Windows' table of that encoding does it.
+  const std::string_view name = iconv_name ? iconv_name : "";
+  if (name == "SJIS") number = 932;
+  if (name == "EUC-CN") number = 936;
+  if (name == "EUC-JP") number = 20932;  // Windows' EUC-JP table
+  if (name == "EUC-KR") number = 949;    // a superset, alike on every EUC-KR pair
   if (number != utf16le_codepage && !IsValidCodePage(number)) return std::nullopt;
   return codepage_decoder(std::unique_ptr<converter, converter_deleter>(new converter{number}));
 }
