@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "workbook/ole_container.h"
+#include "workbook/xls/ole_container.h"
 #include "workbook_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
