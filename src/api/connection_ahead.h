@@ -17,10 +17,16 @@
 // opened ahead when it asks for that connection's address; every other
 // address gets a socket of its own, connected by libcurl, so an address
 // that refuses costs each request what it cost without one opened ahead.
+//
+// connection_ahead_posix.cc does this; on Windows (connection_ahead_win32.cc)
+// no connection is opened ahead and each request connects by itself, as
+// libcurl 7.88 calls connect() again on a socket handed over as connected,
+// which Winsock refuses with WSAEISCONN.
 #pragma once
 
+// curl.h brings each platform's socket declarations (sys/socket.h, or
+// winsock2.h and ws2tcpip.h).
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <vector>

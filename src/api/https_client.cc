@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <chrono>
 #include <memory>
+
+#include "api/tls_options.h"
 
 namespace {
 
@@ -116,9 +117,6 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (!endpoint.ca_file.empty()) set(CURLOPT_CAINFO, endpoint.ca_file.c_str());
-  // libcurl caches a parsed CA file only when no CA directory is set, and
-  // Debian's libcurl sets one by default; its bundle holds the same roots.
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_CA_CACHE_TIMEOUT, trust_store_cache_seconds);
   set(CURLOPT_FRESH_CONNECT, 1L);
   set(CURLOPT_FORBID_REUSE, 1L);
@@ -135,7 +133,7 @@ bool configure(CURL* h, const api_endpoint& endpoint, const std::string& url, co
   set(CURLOPT_NOPROGRESS, watch ? 0L : 1L);
   set(CURLOPT_XFERINFOFUNCTION, watch ? ask_watch : nullptr);
   set(CURLOPT_XFERINFODATA, static_cast<void*>(watch));
-  return ok && sockets.install(h);
+  return ok && sockets.install(h) && set_backend_tls_options(h);
 }
 
 }  // namespace
@@ -148,6 +146,8 @@ bool curl_ready() {
 }
 
 }  // namespace
+
+void curl_easy_deleter::operator()(void* handle) const { curl_easy_cleanup(handle); }
 
 https_client::https_client(api_endpoint endpoint)
     : endpoint_(std::move(endpoint)), handle_(curl_ready() ? curl_easy_init() : nullptr) {}

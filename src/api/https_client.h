@@ -12,8 +12,6 @@
 // Nothing here prints.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <expected>
 #include <memory>
 #include <string>
@@ -51,10 +49,12 @@ using post_result = std::expected<http_reply, transfer_failure>;
 
 inline constexpr std::size_t max_reply_bytes = 1u << 20;
 
+// libcurl's easy handle (a CURL*, which is a void*), kept out of this
+// header so that its users need neither curl.h nor its link settings.
 struct curl_easy_deleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(void* handle) const;
 };
-using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
+using curl_easy_ptr = std::unique_ptr<void, curl_easy_deleter>;
 
 // Asked about ten times a second while a request is under way (and while
 // post_with_retries waits to try again), with the seconds since the request

@@ -1,9 +1,8 @@
 #include "api/post.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "api/form_encoding.h"
 
@@ -27,7 +26,7 @@ bool wait_watched(int seconds, const transfer_watch* watch) {
   for (auto now = clock::now(); now < until; now = clock::now()) {
     if (watch && !watch->keep_going(0)) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, 100) + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100) + 1));
   }
   return !watch || watch->keep_going(0);
 }

@@ -3,11 +3,13 @@
 #include <span>
 
 #include "app/run.h"
+#include "common/command_line.h"
 
 int main(int argc, char** argv) {
   run_settings settings;
   settings.service.api_base = ORVIK2TELMARO_API_BASE;
   settings.service.ca_file = ORVIK2TELMARO_CA_FILE;
   settings.docs_address = ORVIK2TELMARO_DOCS_ADDRESS;
-  return run(std::span<char* const>(argv, static_cast<std::size_t>(argc)), settings);
+  const utf8_arguments arguments(argc, argv);
+  return run(arguments.get(), settings);
 }

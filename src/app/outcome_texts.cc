@@ -104,7 +104,13 @@ std::string recap_record_line(row_origin origin, std::string_view host, std::str
 }
 
 std::string recap_domain_line(std::string_view domain) {
-  return "\t" + domain_request_name() + ": 域名 " + std::string(domain);
+  // Appended, not "\t" + string: g++ 12 -O2 warns falsely (-Wrestrict)
+  // about that form when cross-compiling for Windows.
+  std::string line = "\t";
+  line += domain_request_name();
+  line += ": 域名 ";
+  line += domain;
+  return line;
 }
 
 std::string progress_text(std::size_t done, std::size_t total, long elapsed_seconds, long left_seconds,

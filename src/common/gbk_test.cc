@@ -23,6 +23,18 @@ TEST(to_gbk, converts_and_replaces_what_gbk_lacks) {
       // or a bad byte in the middle of one must not cost its neighbours.
       {"\xe7\x94\xb5\xe4\xbf\xa1\xf0\x9f\x98\x80\xe7\x94\xb5\xe4\xbf\xa1", "\xb5\xe7\xd0\xc5?\xb5\xe7\xd0\xc5"},
       {"record_type=A \xe7\x94\xb5\xff\xe4\xbf\xa1 ttl=600", "record_type=A \xb5\xe7?\xd0\xc5 ttl=600"},
+      // Where the tables could differ: the euro sign (one byte), a
+      // compatibility ideograph, the full-width yuan.
+      {"\xe2\x82\xac", "\x80"},
+      {"\xef\xa4\xac", "\xfd\x9c"},  // U+F92C
+      {"\xef\xbf\xa5", "\xa3\xa4"},  // U+FFE5
+      // Code page 936 gives 2,150 private-use code points (U+E000 to
+      // U+F8F5) the user-defined GBK codes; glibc's GBK has none of them,
+      // and the tool goes glibc's way on every platform.
+      {"\xee\x80\x80", "?"},                       // U+E000, 936's AAA1
+      {"a\xee\x97\xa5\xe7\x94\xb5", "a?\xb5\xe7"},  // U+E5E5
+      {"\xef\xa3\xb5", "?"},                       // U+F8F5, the last one 936 maps
+      {"\xef\xa3\xbf", "?"},                       // U+F8FF
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.utf8);

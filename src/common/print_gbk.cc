@@ -1,11 +1,9 @@
 #include "common/print_gbk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
+#include "common/console_output.h"
 #include "common/gbk.h"
 #include "common/utf8.h"
 
@@ -31,22 +29,10 @@ std::string without_secrets(std::string_view text) {
   return out;
 }
 
-bool write_all_raw(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Standard output, with the line hook around the write.
-bool write_all(int fd, std::string_view bytes) {
+// Standard output (console_output.h), with the line hook around the write.
+bool write_all(std::string_view bytes) {
   if (line_hook.before) line_hook.before();
-  const bool written = write_all_raw(fd, bytes);
+  const bool written = write_stdout(bytes);
   if (!written) write_failed = true;
   if (line_hook.after) line_hook.after();
   return written;
@@ -68,12 +54,13 @@ void set_console_line_hook(console_line_hook hook) { line_hook = hook; }
 
 namespace {
 
-// Appends `text` as the console encodes it. With no GBK converter the
-// ASCII part still says something useful, and every other character shows
-// as one "?", as in a reply; false then.
-bool convert(std::string& out, std::string_view text) {
+// Appends `text` as the console encodes it; a Unicode console
+// (console_output.h) is handed UTF-8. With no GBK converter the ASCII part
+// still says something useful, and every other character shows as one
+// "?", as in a reply; false then.
+bool convert(std::string& out, std::string_view text, bool unicode_console) {
   const std::size_t start = out.size();
-  if (current_encoding == console_encoding::utf8) {
+  if (current_encoding == console_encoding::utf8 || unicode_console) {
     append_replacing_invalid_utf8(out, text);
     return true;
   }
@@ -88,15 +75,17 @@ bool convert(std::string& out, std::string_view text) {
 }
 
 // The same with the secrets masked; a failed conversion is remembered.
-void append_masked(std::string& out, std::string_view shown) {
+void append_masked(std::string& out, std::string_view shown, bool unicode_console) {
   std::string unmasked;
   if (!secrets.empty()) unmasked = without_secrets(shown);
-  if (!convert(out, secrets.empty() ? shown : std::string_view(unmasked))) failed = true;
+  if (!convert(out, secrets.empty() ? shown : std::string_view(unmasked), unicode_console)) failed = true;
 }
 
 }  // namespace
 
-void append_console_text(std::string& out, std::string_view utf8_text) { append_masked(out, utf8_text); }
+void append_console_text(std::string& out, std::string_view utf8_text, bool unicode_console) {
+  append_masked(out, utf8_text, unicode_console);
+}
 
 void set_console_buffered(bool on) {
   if (!on) flush_console();
@@ -107,7 +96,7 @@ void flush_console() {
   if (pending.empty()) return;
   if (capture_target)
     capture_target->append(pending);
-  else if (!write_all(STDOUT_FILENO, pending))
+  else if (!write_all(pending))
     failed = true;
   pending.clear();
 }
@@ -118,7 +107,7 @@ void print_gbk(std::string_view shown) {
   static std::string single_line;
   std::string& line = buffered ? pending : single_line;
   if (!buffered) line.clear();
-  append_masked(line, shown);
+  append_masked(line, shown, !capture_target && stdout_is_unicode_console());
   line += '\n';
   if (buffered) {
     if (pending.size() >= pending_limit) flush_console();
@@ -129,7 +118,7 @@ void print_gbk(std::string_view shown) {
     return;
   }
   // A raw write: nothing is buffered, so nothing waits for a flush.
-  if (!write_all(STDOUT_FILENO, line)) failed = true;
+  if (!write_all(line)) failed = true;
 }
 
 scoped_console_capture::scoped_console_capture()

@@ -47,8 +47,10 @@ void set_console_line_hook(console_line_hook hook);
 
 // `utf8_text` as print_gbk would write it (GBK or UTF-8, secrets masked, a
 // character with no GBK form as "?"), without a line break, appended to
-// `out`: for text that goes to the terminal instead, such as a prompt.
-void append_console_text(std::string& out, std::string_view utf8_text);
+// `out`: for text that goes to the terminal instead, such as a prompt. A
+// Unicode console (console_output.h, terminal.h) gets UTF-8 whatever the
+// encoding.
+void append_console_text(std::string& out, std::string_view utf8_text, bool unicode_console = false);
 
 // Sends the lines of its lifetime to a string instead of standard output
 // and restores the previous state afterwards. Used by tests.

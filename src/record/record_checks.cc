@@ -1,11 +1,11 @@
 #include "record/record_checks.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "common/ip_literal.h"
 
 namespace {
 
@@ -14,16 +14,6 @@ constexpr std::array<std::string_view, 12> known_types = {
 
 constexpr long min_ttl = 1;
 constexpr long max_ttl = 604800;
-
-bool is_ipv4(std::string_view text) {
-  in_addr address{};
-  return inet_pton(AF_INET, std::string(text).c_str(), &address) == 1;
-}
-
-bool is_ipv6(std::string_view text) {
-  in6_addr address{};
-  return inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
-}
 
 // The TTL goes out as the cell wrote it: "600.0" from a number, "600" from text.
 bool is_whole_ttl(std::string_view text) {
@@ -81,9 +71,9 @@ std::vector<record_warning> check_record(const record_fields& record) {
   if (!known) warnings.push_back({kind::unknown_type});
   if (value.empty()) {
     warnings.push_back({kind::empty_value});
-  } else if (type == "A" && !is_ipv4(value)) {
+  } else if (type == "A" && !is_ipv4_literal(value)) {
     warnings.push_back({kind::bad_ipv4});
-  } else if (type == "AAAA" && !is_ipv6(value)) {
+  } else if (type == "AAAA" && !is_ipv6_literal(value)) {
     warnings.push_back({kind::bad_ipv6});
   }
   if (!is_whole_ttl(record.ttl)) warnings.push_back({kind::bad_ttl});

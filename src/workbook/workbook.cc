@@ -1,13 +1,11 @@
 #include "workbook/workbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "common/file_bytes.h"
 #include "workbook/format.h"
 #include "workbook/compound_workbook.h"
 
@@ -15,21 +13,6 @@ namespace {
 
 // No real export comes near this; a larger file is refused before it is read.
 constexpr std::uint64_t max_file_size = 512ull << 20;
-
-// Owns an open file descriptor; one owner, so one close.
-class fd_closer {
- public:
-  explicit fd_closer(int fd) : fd_(fd) {}
-  fd_closer(const fd_closer&) = delete;
-  fd_closer& operator=(const fd_closer&) = delete;
-  ~fd_closer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 workbook_error out_of_memory() { return {workbook_error::kind::too_large, "out of memory"}; }
 
@@ -55,35 +38,19 @@ workbook_result open_workbook_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 workbook_result open_workbook(const std::string& path) {
-  // O_NONBLOCK: a FIFO given as the path must not hang the open; it is
-  // refused below as no regular file.
-  fd_closer file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.get() < 0) return std::unexpected(read_error(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(read_error(errno));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(read_error(EISDIR));
-  if (!S_ISREG(info.st_mode))
-    return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
-  if (static_cast<std::uint64_t>(info.st_size) > max_file_size)
-    return std::unexpected(workbook_error{workbook_error::kind::too_large,
-                                          "the file is larger than 512 MiB"});
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(out_of_memory());
-  }
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(read_error(errno));
+  auto read = read_regular_file(path, max_file_size);
+  if (!read) {
+    switch (read.error().what) {
+      case file_read_failure::kind::cannot_read: return std::unexpected(read_error(read.error().error));
+      case file_read_failure::kind::not_regular:
+        return std::unexpected(workbook_error{workbook_error::kind::not_a_workbook, {}});
+      case file_read_failure::kind::too_large:
+        return std::unexpected(workbook_error{workbook_error::kind::too_large, "the file is larger than 512 MiB"});
+      case file_read_failure::kind::out_of_memory: return std::unexpected(out_of_memory());
     }
-    if (got == 0) break;  // the file shrank while we read it
-    filled += static_cast<std::size_t>(got);
+    return std::unexpected(read_error(EIO));
   }
-  bytes.resize(filled);
+  std::vector<std::uint8_t> bytes = std::move(*read);
   if (format_of(bytes) == workbook_format::xls) {
     // The streams are copies of the file's sectors; the file itself is not
     // needed while they are decrypted and read, so it goes first.

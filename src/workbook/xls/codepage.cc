@@ -1,9 +1,10 @@
-// Windows code page numbers to iconv names, and the conversion itself.
+// The code pages a workbook may name, decoded by the platform's tables
+// (common/codepage_text.h).
 #include "workbook/xls/codepage.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -90,26 +91,15 @@ std::span<const codepage_name> xls_codepage::known() { return codepages; }
 std::optional<xls_codepage> xls_codepage::open(std::uint16_t codepage) {
   const auto found = std::ranges::lower_bound(codepages, codepage, {}, &codepage_name::first);
   if (found == codepages.end() || found->first != codepage) return std::nullopt;
-  iconv_handle converter("UTF-8", found->second);
-  if (!converter) return std::nullopt;
-  return xls_codepage(codepage, std::move(converter));
+  auto decoder = codepage_decoder::open(codepage, found->second);
+  if (!decoder) return std::nullopt;
+  return xls_codepage(codepage, std::move(*decoder));
 }
 
-std::expected<std::string, std::string> xls_codepage::decode(
-    std::span<const std::uint8_t> bytes) const {
-  iconv(converter_.get(), nullptr, nullptr, nullptr, nullptr);
-  std::string out;
-  // No code page takes more than 4 UTF-8 bytes for one input byte; the
-  // input is already in memory, so this is bounded by the file.
-  out.resize(bytes.size() * 4 + 8);
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-  std::size_t in_left = bytes.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  if (iconv(converter_.get(), &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1) ||
-      iconv(converter_.get(), nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1))
-    return std::unexpected("the text at byte " + std::to_string(bytes.size() - in_left) +
-                           " is not valid in code page " + std::to_string(codepage_));
-  out.resize(out.size() - to_left);
-  return out;
+std::expected<std::string, std::string> xls_codepage::decode(std::span<const std::uint8_t> bytes) const {
+  auto text = decoder_.decode(bytes);
+  if (!text)
+    return std::unexpected("the text at byte " + std::to_string(text.error()) + " is not valid in code page " +
+                           std::to_string(codepage_));
+  return std::move(*text);
 }

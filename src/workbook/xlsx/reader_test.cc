@@ -254,6 +254,9 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
     const char* fixture;
     kind what;
     const char* detail;
+    // The same refusal in the words of a libxml2 built without iconv (the
+    // Windows build), which knows no encoding but UTF-8 and UTF-16.
+    const char* detail_without_iconv = nullptr;
   };
   const test_case cases[] = {
       {"fault-bad-crc.xlsx", kind::corrupt, "xl/worksheets/sheet1.xml: CRC-32 mismatch: the data is damaged"},
@@ -306,7 +309,8 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
       {"fault-unsupported-encoding.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 1: Unsupported encoding x-no-such)"},
       {"fault-bytes-outside-declared-encoding.xlsx", kind::corrupt,
-       "xl/worksheets/sheet1.xml: the XML parser stopped (libxml2 error 81)"},
+       "xl/worksheets/sheet1.xml: the XML parser stopped (libxml2 error 81)",
+       "xl/worksheets/sheet1.xml: the XML is not well-formed (line 1: Unsupported encoding Shift_JIS)"},
       {"fault-not-well-formed.xlsx", kind::corrupt,
        "xl/worksheets/sheet1.xml: the XML is not well-formed (line 2: Opening and ending tag mismatch: sheetData "
        "line 2 and worksheet)"},
@@ -320,6 +324,7 @@ TEST(read_xlsx, refuses_damaged_packages_naming_part_and_fault) {
     EXPECT_EQ(stderr_text.text(), "");
     ASSERT_FALSE(book);
     EXPECT_EQ(book.error().what, c.what);
+    if (c.detail_without_iconv && book.error().detail == c.detail_without_iconv) continue;
     EXPECT_EQ(book.error().detail, c.detail);
   }
 }
