@@ -23,6 +23,10 @@ class interrupt_watch {
   int caught() const;
 };
 
+// The same as the live watch's caught(), for a wait that cannot hold the
+// watch: 0 when none lives or none came.
+int interrupt_caught();
+
 // From now on a closed pipe on standard output shows as a failed write (see
 // console_write_failed), never as a death by SIGPIPE halfway through a run.
 // Windows has no SIGPIPE: such a write fails with ERROR_NO_DATA there.

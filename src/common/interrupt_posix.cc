@@ -37,6 +37,8 @@ interrupt_watch::~interrupt_watch() {
 
 int interrupt_watch::caught() const { return caught_signal; }
 
+int interrupt_caught() { return caught_signal; }
+
 void ignore_broken_pipes() {
   struct sigaction ignoring {};
   ignoring.sa_handler = SIG_IGN;

@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "common/interrupt.h"
-#include "common/interrupt_win32.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ BOOL WINAPI note_event(DWORD event) {
 
 }  // namespace
 
-int interrupt_caught_win32() { return caught_signal.load(); }
 
 interrupt_watch::interrupt_watch(void (*call_back)(int)) {
   caught_signal = 0;
@@ -54,5 +52,7 @@ interrupt_watch::~interrupt_watch() {
 }
 
 int interrupt_watch::caught() const { return caught_signal.load(); }
+
+int interrupt_caught() { return caught_signal.load(); }
 
 void ignore_broken_pipes() {}

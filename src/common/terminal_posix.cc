@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <termios.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "common/interrupt.h"
 #include "common/terminal.h"
 
 terminal_output::terminal_output() : handle_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
@@ -42,6 +44,20 @@ stdin_echo_off::~stdin_echo_off() {
 }
 
 int read_stdin_byte(char& byte) {
-  const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-  return got < 0 ? -1 : static_cast<int>(got);
+  // A signal that comes between two reads (the credential is read a byte
+  // at a time) interrupts no read: each wait is short and looks at the
+  // note first, so Ctrl-C is never left waiting for the next key.
+  for (;;) {
+    if (interrupt_caught() != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 100);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 ? -1 : static_cast<int>(got);
+  }
 }

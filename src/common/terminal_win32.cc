@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "common/interrupt_win32.h"
+#include "common/interrupt.h"
 #include "common/terminal.h"
 #include "common/wide_text.h"
 
@@ -69,8 +69,8 @@ int read_stdin_byte(char& byte) {
   if (is_console(input)) {
     // Ctrl-C ends a console read before its handler has run on its own
     // thread: wait a moment for the note, as POSIX's EINTR would carry it.
-    for (int waited = 0; waited < 20 && interrupt_caught_win32() == 0; ++waited) Sleep(10);
-    if (interrupt_caught_win32() != 0) {
+    for (int waited = 0; waited < 20 && interrupt_caught() == 0; ++waited) Sleep(10);
+    if (interrupt_caught() != 0) {
       errno = EINTR;
       return -1;
     }
