@@ -62,6 +62,11 @@ stdin_echo_off::~stdin_echo_off() {
 }
 
 int read_stdin_byte(char& byte) {
+  // An interrupt that came between two reads cancelled none of them.
+  if (interrupt_caught() != 0) {
+    errno = EINTR;
+    return -1;
+  }
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD got = 0;
   const BOOL ok = ReadFile(input, &byte, 1, &got, nullptr);
