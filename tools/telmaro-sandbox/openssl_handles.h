@@ -2,6 +2,7 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -19,8 +20,12 @@ struct x509_extension_deleter {
 struct bio_deleter {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
+struct ecdsa_sig_deleter {
+  void operator()(ECDSA_SIG* signature) const { ECDSA_SIG_free(signature); }
+};
 
 using evp_pkey_ptr = std::unique_ptr<EVP_PKEY, evp_pkey_deleter>;
 using x509_ptr = std::unique_ptr<X509, x509_deleter>;
 using x509_extension_ptr = std::unique_ptr<X509_EXTENSION, x509_extension_deleter>;
 using bio_ptr = std::unique_ptr<BIO, bio_deleter>;
+using ecdsa_sig_ptr = std::unique_ptr<ECDSA_SIG, ecdsa_sig_deleter>;

@@ -27,6 +27,21 @@ struct cert_request {
   std::initializer_list<std::pair<int, const char*>> extensions;
 };
 
+// wine's certificate-chain check, which the Windows build's tests run
+// under, refuses an ECDSA signature whose r or s has fewer than the curve's
+// 32 bytes (about one signature in 128); Windows and OpenSSL take them.
+// Signing again until both are whole gives certificates every client here
+// verifies.
+bool both_halves_whole(const X509* cert) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_get0_signature(&signature, nullptr, cert);
+  if (signature == nullptr) return false;
+  const unsigned char* der = signature->data;
+  const ecdsa_sig_ptr parsed(d2i_ECDSA_SIG(nullptr, &der, signature->length));
+  return parsed && BN_num_bytes(ECDSA_SIG_get0_r(parsed.get())) == 32 &&
+         BN_num_bytes(ECDSA_SIG_get0_s(parsed.get())) == 32;
+}
+
 std::expected<x509_ptr, std::string> make_cert(const cert_request& request) {
   x509_ptr cert(X509_new());
   if (!cert) return std::unexpected("X509_new failed");
@@ -53,8 +68,11 @@ std::expected<x509_ptr, std::string> make_cert(const cert_request& request) {
     if (!ext || X509_add_ext(cert.get(), ext.get(), -1) != 1)
       return std::unexpected(std::string("certificate extension ") + OBJ_nid2sn(nid) + " failed");
   }
-  if (X509_sign(cert.get(), request.issuer_key, EVP_sha256()) == 0) return std::unexpected("X509_sign failed");
-  return cert;
+  for (int tries = 0; tries < 64; ++tries) {
+    if (X509_sign(cert.get(), request.issuer_key, EVP_sha256()) == 0) return std::unexpected("X509_sign failed");
+    if (both_halves_whole(cert.get())) return cert;
+  }
+  return std::unexpected("no signature with whole r and s in 64 tries");
 }
 
 std::expected<std::string, std::string> mem_text(BIO* bio) {
