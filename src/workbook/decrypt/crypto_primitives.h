@@ -35,8 +35,15 @@ using byte_view = std::span<const std::uint8_t>;
 
 enum class hash_kind { md5, sha1, sha512 };
 
-// The digest length of `kind` in bytes (16, 20, 64).
-std::size_t digest_size(hash_kind kind);
+// The digest length of `kind` in bytes.
+constexpr std::size_t digest_size(hash_kind kind) {
+  switch (kind) {
+    case hash_kind::md5: return 16;
+    case hash_kind::sha1: return 20;
+    case hash_kind::sha512: return 64;
+  }
+  return 0;
+}
 
 // Digests of one algorithm, computed over the concatenation of the parts
 // given; one hasher serves many digests (the key derivations run up to

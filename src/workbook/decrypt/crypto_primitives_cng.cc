@@ -132,15 +132,6 @@ NTSTATUS hash_data(BCRYPT_HASH_HANDLE hash, byte_view data) {
 
 }  // namespace
 
-std::size_t digest_size(hash_kind kind) {
-  switch (kind) {
-    case hash_kind::md5: return 16;
-    case hash_kind::sha1: return 20;
-    case hash_kind::sha512: return 64;
-  }
-  return 0;
-}
-
 // --- hasher ----------------------------------------------------------------
 
 // One reusable hash object (BCryptFinishHash leaves it ready for the next

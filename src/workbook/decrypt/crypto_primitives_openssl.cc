@@ -115,15 +115,6 @@ constexpr std::size_t max_chunk = INT_MAX / 2;
 
 }  // namespace
 
-std::size_t digest_size(hash_kind kind) {
-  switch (kind) {
-    case hash_kind::md5: return 16;
-    case hash_kind::sha1: return 20;
-    case hash_kind::sha512: return 64;
-  }
-  return 0;
-}
-
 // --- hasher ----------------------------------------------------------------
 
 struct hasher::state {
