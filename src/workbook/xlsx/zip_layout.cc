@@ -35,6 +35,27 @@ struct header_fields {
   std::uint64_t uncompressed = 0;
 };
 
+// The fields from the general-purpose flags to the extra field's length,
+// laid out alike in a central directory entry and a local header.
+struct shared_fields {
+  header_fields header;
+  std::uint16_t name_length;
+  std::uint16_t extra_length;
+};
+
+std::optional<shared_fields> read_shared_fields(byte_reader& in) {
+  const auto flags = in.u16();
+  const auto method = in.u16();
+  const auto crc = in.skip(4) ? in.u32() : std::nullopt;  // past the time and date
+  const auto compressed = in.u32();
+  const auto uncompressed = in.u32();
+  const auto name_length = in.u16();
+  const auto extra_length = in.u16();
+  if (!flags || !method || !crc || !compressed || !uncompressed || !name_length || !extra_length)
+    return std::nullopt;
+  return shared_fields{{*flags, *method, *crc, *compressed, *uncompressed}, *name_length, *extra_length};
+}
+
 struct member_span {
   std::uint64_t begin;
   std::uint64_t end;
@@ -138,23 +159,15 @@ std::optional<std::vector<member_span>> spans_of(std::span<const std::uint8_t> b
   byte_reader central = reader_at(bytes, found.offset);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (central.u32() != central_signature || !central.skip(4)) return std::nullopt;
-    const auto flags = central.u16();
-    const auto method = central.u16();
-    const auto crc = central.skip(4) ? central.u32() : std::nullopt;
-    const auto compressed32 = central.u32();
-    const auto size32 = central.u32();
-    const auto name_length = central.u16();
-    const auto extra_length = central.u16();
+    const auto entry = read_shared_fields(central);
     const auto comment_length = central.u16();
-    if (!flags || !method || !crc || !compressed32 || !size32 || !name_length || !extra_length ||
-        !comment_length || !central.skip(8))
-      return std::nullopt;
+    if (!entry || !comment_length || !central.skip(8)) return std::nullopt;
     const auto offset32 = central.u32();
-    const auto name = central.bytes(*name_length);
-    const auto extra = central.bytes(*extra_length);
+    const auto name = central.bytes(entry->name_length);
+    const auto extra = central.bytes(entry->extra_length);
     if (!offset32 || !name || !extra || !central.skip(*comment_length)) return std::nullopt;
     if (!std::equal(name->begin(), name->end(), names[i].begin(), names[i].end())) return std::nullopt;
-    header_fields listed{*flags, *method, *crc, *compressed32, *size32};
+    header_fields listed = entry->header;
     std::uint64_t offset = *offset32;
     if ((listed.compressed == escaped32 || offset == escaped32 || listed.uncompressed == escaped32) &&
         !apply_zip64_extra(*extra, listed.uncompressed, listed.compressed, offset))
@@ -162,20 +175,12 @@ std::optional<std::vector<member_span>> spans_of(std::span<const std::uint8_t> b
     const std::uint64_t compressed = listed.compressed;
     byte_reader local = reader_at(bytes, offset);
     if (local.u32() != local_signature || !local.skip(2)) return std::nullopt;
-    const auto local_flags = local.u16();
-    const auto local_method = local.u16();
-    const auto local_crc = local.skip(4) ? local.u32() : std::nullopt;
-    const auto local_compressed = local.u32();
-    const auto local_size = local.u32();
-    const auto local_name = local.u16();
-    const auto local_extra = local.u16();
-    if (!local_flags || !local_method || !local_crc || !local_compressed || !local_size || !local_name ||
-        !local_extra)
-      return std::nullopt;
-    const auto local_name_bytes = local.bytes(*local_name);
-    const auto local_extra_bytes = local_name_bytes ? local.bytes(*local_extra) : std::nullopt;
+    const auto local_header = read_shared_fields(local);
+    if (!local_header) return std::nullopt;
+    const auto local_name_bytes = local.bytes(local_header->name_length);
+    const auto local_extra_bytes = local_name_bytes ? local.bytes(local_header->extra_length) : std::nullopt;
     if (!local_extra_bytes) return std::nullopt;
-    header_fields repeated{*local_flags, *local_method, *local_crc, *local_compressed, *local_size};
+    header_fields repeated = local_header->header;
     const char* disagreement = nullptr;
     std::uint64_t no_offset = 0;
     if ((repeated.compressed == escaped32 || repeated.uncompressed == escaped32) &&
@@ -183,7 +188,7 @@ std::optional<std::vector<member_span>> spans_of(std::span<const std::uint8_t> b
       disagreement = "the sizes";
     if (!std::ranges::equal(*local_name_bytes, *name)) disagreement = "the name";
     if (disagreement == nullptr) disagreement = local_disagreement(listed, repeated);
-    const std::uint64_t data = offset + local_header_size + *local_name + *local_extra;
+    const std::uint64_t data = offset + local_header_size + local_header->name_length + local_header->extra_length;
     if (compressed > bytes.size() || data > bytes.size() - compressed) return std::nullopt;
     spans.push_back({offset, data + compressed, i, disagreement});
   }
